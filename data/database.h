@@ -1,0 +1,108 @@
+#pragma once
+// Database: one xBase table (DBF, FoxPro layout) of the one engine context, addressed by an OS/2 path.
+// All failures are thrown as DatabaseError; the record operations report through their results.
+// Paths are OS/2 paths (drive letters, backslashes); the table maps them to host paths when it opens.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/datfield.h"
+
+class EngineContext;
+namespace xbase { class Table; }
+
+// One field definition for create(): name up to 10 characters, type C N F D L M.
+struct FieldDefinition {
+    std::string name;
+    char type;
+    int length;
+    int decimals;
+};
+
+enum class CaseCompare { exact, ignoreCase };
+
+// Compare two keys of the sort's key length; negative, 0, positive like memcmp.
+using SortCompare = int (*)(const void* a, const void* b, size_t length);
+
+class EngineContext {
+public:
+    EngineContext();
+    ~EngineContext();                             // closes every table still open
+    EngineContext(const EngineContext&) = delete;
+    EngineContext& operator=(const EngineContext&) = delete;
+
+    // 0 no error; positive: the last open or create failed; negative: the engine reported an error,
+    // after which every engine operation fails at once.
+    int errorCode() const { return errorCode_; }
+    void setErrorCode(int code) { errorCode_ = code; }
+
+    void registerTable(xbase::Table* table);
+    void unregisterTable(xbase::Table* table);
+
+private:
+    int errorCode_ = 0;
+    std::vector<xbase::Table*> openTables_;
+};
+
+EngineContext* currentEngine();
+
+class Database {
+public:
+    explicit Database(EngineContext* engine = currentEngine());
+    Database(const std::string& name, EngineContext* engine = currentEngine());
+    virtual ~Database();                          // does not close the table (the engine context does)
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Naming and structure.
+    void setName(const std::string& name);        // cut at the first blank; ".DBF" appended when no '.' at all
+    const std::string& fileName() const { return fileName_; }
+    void addField(const std::string& name, char type, int length, int decimals);
+    void copyStructure(const Database& source);
+
+    // Opening, creating, closing.
+    void create();                                // replaces an existing file; leaves the table open
+    void open();                                  // opens if closed; always goes to record 1
+    void close();
+    bool isValid() const { return tableHandle_ != nullptr; }
+
+    // Field access: looked up by name (case-insensitive, trailing blanks ignored) on every call.
+    DataField& field(const std::string& name);
+
+    bool locate(const std::string& fieldName, const std::string& value, CaseCompare compare); // true: not found
+    void sort(const std::string& fieldName, SortCompare compare = nullptr);
+    void insertBlank();
+
+    // Record operations.
+    void top();
+    int skip(long n = 1);                         // 0 when moved, non-zero at either end
+    void go(long recno);
+    bool eof() const;
+    long recordNumber() const;
+    long recordCount() const;
+    char* recordBuffer();
+    int recordWidth() const;                      // flag byte included
+    void setChanged();
+    void deleteRecord();
+    bool isDeleted() const;
+    void recall();
+    void blank();
+    void appendBlank();
+    void appendStart();
+    void append();
+    int lockFile();                               // 0 when locked; waits about once a second otherwise
+    void unlockFile();
+    void flush();                                 // write the pending record and the header now
+    void pack();
+
+    // The engine table behind this object (for the data layer and its tests).
+    xbase::Table* handle() const { return tableHandle_; }
+
+private:
+    friend class DataField;
+    xbase::Table* tableHandle_ = nullptr;
+    std::string fileName_;
+    DataField fieldAccessor_;
+    std::unique_ptr<std::vector<FieldDefinition>> pendingFields_;
+    EngineContext* engine_;
+};

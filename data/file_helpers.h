@@ -1,0 +1,13 @@
+#pragma once
+// Whole-file operations on OS/2 paths (drive letters, backslashes, any case), as the program uses them.
+// None throws. The run-time-library style calls return 0 or -1 with errno set; the Dos* calls return
+// 0 or a non-zero OS/2-style error code that callers only test for non-zero.
+#include <string>
+
+int fileAccess(const std::string& path);                        // access(path, 0): 0 when it exists
+int removeFile(const std::string& path);                        // remove()
+int renameFile(const std::string& from, const std::string& to); // fails when `to` exists
+unsigned long dosDelete(const std::string& path);
+unsigned long dosMove(const std::string& from, const std::string& to);   // fails when `to` exists or across file systems
+unsigned long dosCopy(const std::string& from, const std::string& to);   // replaces `to`, keeps the modification time
+unsigned long dosCreateDir(const std::string& path);                     // an existing directory is fine

@@ -1,0 +1,35 @@
+#pragma once
+// FileBuffer: walks the ordinary files of one directory matching an OS/2 wildcard specification
+// ("*" and "?", "*.*" matches every name, case ignored), one match at a time. Hidden files (a leading
+// '.'), directories and anything that is not a regular file are left out.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct FileDate {
+    int day;
+    int month;
+    int year;
+};
+
+class FileBuffer {
+public:
+    FileBuffer();
+    ~FileBuffer();
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+    bool findFirst(const std::string& spec);   // true when nothing was found (also a missing directory)
+    bool findNext();                           // true when there is no further match
+
+    // Each throws FileBufferError while no match is current.
+    const char* name() const;
+    std::uint32_t size() const;
+    FileDate date() const;                     // last-write date, local time
+
+private:
+    struct Search;
+    std::unique_ptr<Search> search_;
+    bool entryValid_ = false;
+    const std::uint32_t attributeMask_ = 0x21;
+};
