@@ -6,11 +6,16 @@
 //   - a path starting with a separator is absolute on the host; others are relative to the current dir;
 //   - each existing component is matched without regard to ASCII case (exact spelling first); a
 //     component that does not exist keeps its spelling so that it can be created.
+// When several entries differ from a component only in case, the one smallest in byte order is taken,
+// so the choice does not depend on the order in which the file system lists a directory.
+// Empty components and separators are collapsed; a final separator is kept. The result is not
+// canonical: symlinks (the drive's own entry included) are left for the kernel to follow.
 #include <string>
 
 std::string toHostPath(const std::string& os2Path);
 
 // The program's own directory, where dosdevices/ lives; set once at start-up (defaults to the current
-// directory at the first call).
+// directory at the first call). A relative directory is made absolute against the current directory
+// at the time of the call, so a later change of directory does not move it.
 void setProgramDirectory(const std::string& hostDirectory);
 const std::string& programDirectory();

@@ -1,0 +1,33 @@
+#include "data/platform/file_services.h"
+
+#include "data/platform/fault_injection.h"
+#include "data/platform/system_file_services.h"
+
+namespace {
+
+// Chosen once: the environment is read at that moment only.
+FileServices& initialServices() {
+    static FileServices& services = servicesFromEnvironment(systemFileServices());
+    return services;
+}
+
+FileServices*& installedServices() {
+    static FileServices* installed = nullptr;
+    return installed;
+}
+
+// Before main, so that a later change of the environment cannot change the choice.
+[[maybe_unused]] FileServices& chosenAtStart = initialServices();
+
+}  // namespace
+
+FileServices& fileServices() {
+    FileServices* installed = installedServices();
+    return installed != nullptr ? *installed : initialServices();
+}
+
+FileServices* setFileServices(FileServices* services) {
+    FileServices* previous = installedServices();
+    installedServices() = services;
+    return previous;
+}

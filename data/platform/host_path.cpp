@@ -1,0 +1,187 @@
+#include "data/platform/host_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "data/platform/unique_fd.h"
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool hasDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Only ASCII letters fold: other bytes (code page 437 or UTF-8) are compared as they are.
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An OS/2 path taken apart: where it starts on the host, and the components below that.
+struct SplitPath {
+    std::string root;                     // "" relative, "/" absolute, or the drive's dosdevices entry
+    std::vector<std::string> components;  // no empty ones
+    bool trailingSeparator = false;
+};
+
+SplitPath split(std::string_view path) {
+    SplitPath result;
+    if (hasDrive(path)) {
+        result.root = programDirectory();
+        if (result.root.back() != '/') {
+            result.root += '/';
+        }
+        result.root += "dosdevices/";
+        result.root += asciiLower(path[0]);
+        result.root += ':';
+        path.remove_prefix(2);
+    } else if (!path.empty() && isSeparator(path.front())) {
+        result.root = "/";
+    }
+    result.trailingSeparator = !path.empty() && isSeparator(path.back());
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !isSeparator(path[end])) {
+            ++end;
+        }
+        if (end > start) {
+            result.components.emplace_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string join(const SplitPath& path, const std::vector<std::string>& components) {
+    std::string host = path.root;
+    for (const std::string& component : components) {
+        if (!host.empty() && host.back() != '/') {
+            host += '/';
+        }
+        host += component;
+    }
+    if (path.trailingSeparator && !host.empty() && host.back() != '/') {
+        host += '/';
+    }
+    return host;
+}
+
+// The entry of the directory equal to `name` ignoring ASCII case; empty when there is none.
+std::string entryIgnoringCase(int directoryFd, const std::string& name) {
+    int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    DIR* directory = ::fdopendir(fd);
+    if (directory == nullptr) {
+        ::close(fd);
+        return {};
+    }
+    std::string best;
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string_view candidate = entry->d_name;
+        if (equalIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best)) {
+            best = candidate;
+        }
+    }
+    ::closedir(directory);
+    return best;
+}
+
+// Walks the components one directory at a time, each resolved relative to the previous one, so every
+// component costs one lookup, plus a directory read only when its exact spelling is missing.
+std::string matchIgnoringCase(const SplitPath& path) {
+    constexpr int kMissing = -1;
+    UniqueFd held;
+    int at = AT_FDCWD;
+    if (!path.root.empty()) {
+        held.reset(::open(path.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        at = held.valid() ? held.get() : kMissing;
+    }
+    std::vector<std::string> matched;
+    matched.reserve(path.components.size());
+    for (const std::string& component : path.components) {
+        if (at == kMissing) {   // nothing exists below a missing component
+            matched.push_back(component);
+            continue;
+        }
+        std::string name = component;
+        UniqueFd next(::openat(at, name.c_str(), O_PATH | O_CLOEXEC));
+        if (!next.valid() && errno == ENOENT) {
+            std::string other = entryIgnoringCase(at, name);
+            if (!other.empty()) {
+                name = std::move(other);
+                next.reset(::openat(at, name.c_str(), O_PATH | O_CLOEXEC));
+            }
+        }
+        matched.push_back(std::move(name));
+        held = std::move(next);
+        at = held.valid() ? held.get() : kMissing;
+    }
+    return join(path, matched);
+}
+
+std::string& storedProgramDirectory() {
+    static std::string directory;
+    return directory;
+}
+
+std::string currentDirectory() {
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return ".";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+}  // namespace
+
+std::string toHostPath(const std::string& os2Path) {
+    SplitPath path = split(os2Path);
+    std::string exact = join(path, path.components);
+    // Most paths are spelled as they are on disk: one access() settles those.
+    if (exact.empty() || ::access(exact.c_str(), F_OK) == 0) {
+        return exact;
+    }
+    return matchIgnoringCase(path);
+}
+
+void setProgramDirectory(const std::string& hostDirectory) {
+    std::string directory = hostDirectory.empty() ? "." : hostDirectory;
+    if (directory.front() != '/') {
+        directory = currentDirectory() + "/" + directory;
+    }
+    while (directory.size() > 1 && directory.back() == '/') {
+        directory.pop_back();
+    }
+    storedProgramDirectory() = directory;
+}
+
+const std::string& programDirectory() {
+    if (storedProgramDirectory().empty()) {
+        setProgramDirectory(currentDirectory());
+    }
+    return storedProgramDirectory();
+}
