@@ -1,7 +1,8 @@
 #pragma once
 // Whole-file operations on OS/2 paths (drive letters, backslashes, any case), as the program uses them.
 // None throws. The run-time-library style calls return 0 or -1 with errno set; the Dos* calls return
-// 0 or a non-zero OS/2-style error code that callers only test for non-zero.
+// 0 or a non-zero error code that callers only test for non-zero (it is the host's error number, and
+// errno is set to it as well). Every call maps the path (toHostPath) and goes through fileServices().
 #include <string>
 
 int fileAccess(const std::string& path);                        // access(path, 0): 0 when it exists

@@ -22,9 +22,15 @@ public:
     bool findFirst(const std::string& spec);   // true when nothing was found (also a missing directory)
     bool findNext();                           // true when there is no further match
 
+    // 0 when the last findFirst or findNext ended normally, on a match or at the end of the directory;
+    // otherwise the host's error number (a missing or unreadable directory, a failed read). The boolean
+    // results do not tell these apart, so a caller that must not take a failed scan for an empty
+    // directory asks here.
+    int lastError() const;
+
     // Each throws FileBufferError while no match is current.
     const char* name() const;
-    std::uint32_t size() const;
+    std::uint32_t size() const;                // bytes; 0xFFFFFFFF for a file of 4 GiB or more
     FileDate date() const;                     // last-write date, local time
 
 private:

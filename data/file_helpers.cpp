@@ -1,0 +1,47 @@
+#include "data/file_helpers.h"
+
+#include <cerrno>
+
+#include "data/platform/file_services.h"
+#include "data/platform/host_path.h"
+
+namespace {
+
+int runtimeResult(int error) {
+    if (error == 0) {
+        return 0;
+    }
+    errno = error;
+    return -1;
+}
+
+unsigned long dosResult(int error) {
+    if (error != 0) {
+        errno = error;
+    }
+    return static_cast<unsigned long>(error);
+}
+
+}  // namespace
+
+int fileAccess(const std::string& path) { return runtimeResult(fileServices().exists(toHostPath(path))); }
+
+int removeFile(const std::string& path) { return runtimeResult(fileServices().remove(toHostPath(path))); }
+
+int renameFile(const std::string& from, const std::string& to) {
+    return runtimeResult(fileServices().rename(toHostPath(from), toHostPath(to)));
+}
+
+unsigned long dosDelete(const std::string& path) { return dosResult(fileServices().remove(toHostPath(path))); }
+
+unsigned long dosMove(const std::string& from, const std::string& to) {
+    return dosResult(fileServices().rename(toHostPath(from), toHostPath(to)));
+}
+
+unsigned long dosCopy(const std::string& from, const std::string& to) {
+    return dosResult(fileServices().copy(toHostPath(from), toHostPath(to)));
+}
+
+unsigned long dosCreateDir(const std::string& path) {
+    return dosResult(fileServices().makeDirectory(toHostPath(path)));
+}
