@@ -4,6 +4,7 @@
 // Paths are OS/2 paths (drive letters, backslashes); the table maps them to host paths when it opens.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/datfield.h"
@@ -26,7 +27,7 @@ using SortCompare = int (*)(const void* a, const void* b, size_t length);
 
 class EngineContext {
 public:
-    EngineContext();
+    constexpr EngineContext() = default;          // constant-initialised: usable by any static's constructor
     ~EngineContext();                             // closes every table still open
     EngineContext(const EngineContext&) = delete;
     EngineContext& operator=(const EngineContext&) = delete;
@@ -36,8 +37,10 @@ public:
     int errorCode() const { return errorCode_; }
     void setErrorCode(int code) { errorCode_ = code; }
 
+    // The context owns registered tables: it closes and deletes those still registered when it goes.
     void registerTable(xbase::Table* table);
     void unregisterTable(xbase::Table* table);
+    bool owns(const xbase::Table* table) const;
 
 private:
     int errorCode_ = 0;
@@ -100,6 +103,12 @@ public:
 
 private:
     friend class DataField;
+    // The open table, or DatabaseError (closed table; engine stopped after an earlier failure).
+    xbase::Table& table() const;
+    // Runs one engine operation; a damaged file or a failed read or write stops the engine.
+    template <typename Operation>
+    auto engineCall(Operation operation) const -> decltype(operation(std::declval<xbase::Table&>()));
+
     xbase::Table* tableHandle_ = nullptr;
     std::string fileName_;
     DataField fieldAccessor_;

@@ -1,0 +1,292 @@
+#include "data/database.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "data/platform/host_path.h"
+#include "output/error.h"
+#include "xbase/errors.h"
+#include "xbase/sort_area.h"
+#include "xbase/table.h"
+
+namespace {
+
+// Positive codes: the last open or create failed (the next one resets the code).
+constexpr int kOpenFailed = 1;
+constexpr int kCreateFailed = 2;
+// Negative: a table's files failed under the engine; nothing uses the engine after that.
+constexpr int kEngineFailed = -1;
+
+constinit EngineContext defaultEngine;
+
+const char* const kInvalidDatabase = "Attempt to access invalid database.";
+
+}  // namespace
+
+EngineContext* currentEngine() { return &defaultEngine; }
+
+// ---- EngineContext ----
+
+EngineContext::~EngineContext()
+{
+    for (xbase::Table* table : openTables_) {
+        try {
+            table->close();
+        } catch (const std::exception& e) {
+            // At exit nobody is left to catch this; the message must still reach the user.
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        delete table;
+    }
+    openTables_.clear();
+}
+
+void EngineContext::registerTable(xbase::Table* table) { openTables_.push_back(table); }
+
+void EngineContext::unregisterTable(xbase::Table* table)
+{
+    openTables_.erase(std::remove(openTables_.begin(), openTables_.end(), table), openTables_.end());
+}
+
+bool EngineContext::owns(const xbase::Table* table) const
+{
+    return std::find(openTables_.begin(), openTables_.end(), table) != openTables_.end();
+}
+
+// ---- Database: naming and structure ----
+
+Database::Database(EngineContext* engine) : engine_(engine) {}
+
+Database::Database(const std::string& name, EngineContext* engine) : engine_(engine) { setName(name); }
+
+Database::~Database() = default;
+
+void Database::setName(const std::string& name)
+{
+    fileName_ = name.substr(0, name.find(' '));
+    if (fileName_.find('.') == std::string::npos) fileName_ += ".DBF";
+}
+
+void Database::addField(const std::string& name, char type, int length, int decimals)
+{
+    if (!pendingFields_) pendingFields_ = std::make_unique<std::vector<FieldDefinition>>();
+    pendingFields_->push_back(FieldDefinition{name, type, length, length == 0 ? 0 : decimals});
+}
+
+void Database::copyStructure(const Database& source)
+{
+    if (!source.tableHandle_) throw DatabaseError(kInvalidDatabase);
+    auto fields = std::make_unique<std::vector<FieldDefinition>>();
+    for (const xbase::FieldInfo& f : source.tableHandle_->layout())
+        fields->push_back(FieldDefinition{f.name, f.type, f.length, f.decimals});
+    pendingFields_ = std::move(fields);
+}
+
+// ---- opening, creating, closing ----
+
+namespace {
+
+// The documented message, plus the reason when the file itself is at fault: a sysop needs to know
+// that a list is damaged, not just that it did not open.
+std::string failureMessage(const std::string& base, const DatabaseError& error)
+{
+    if (dynamic_cast<const xbase::FormatError*>(&error) || dynamic_cast<const xbase::DefinitionError*>(&error))
+        return base + " " + error.message();
+    return base;
+}
+
+}  // namespace
+
+void Database::create()
+{
+    if (!pendingFields_) throw DatabaseError("No database structure has been created.");
+    const std::string failed = fileName_ + " cannot be created.";
+    if (engine_->errorCode() < 0) throw DatabaseError(failed);
+    close();   // a table of this object that is still open is replaced, not leaked
+    std::vector<xbase::FieldInfo> fields;
+    for (const FieldDefinition& d : *pendingFields_)
+        fields.push_back(xbase::FieldInfo{d.name, d.type, 0, d.length, d.decimals});
+    std::unique_ptr<xbase::Table> table;
+    try {
+        table = xbase::Table::create(toHostPath(fileName_), fields);
+    } catch (const DatabaseError& e) {
+        engine_->setErrorCode(kCreateFailed);
+        throw DatabaseError(failureMessage(failed, e));
+    }
+    engine_->setErrorCode(0);
+    tableHandle_ = table.release();
+    engine_->registerTable(tableHandle_);
+    pendingFields_.reset();
+}
+
+void Database::open()
+{
+    if (!tableHandle_) {
+        if (fileName_.empty()) throw DatabaseError("Attempt to open a database without initializing filename.");
+        const std::string failed = fileName_ + " cannot be opened.";
+        if (engine_->errorCode() < 0) throw DatabaseError(failed);
+        std::unique_ptr<xbase::Table> table;
+        try {
+            table = xbase::Table::open(toHostPath(fileName_));
+        } catch (const DatabaseError& e) {
+            engine_->setErrorCode(kOpenFailed);
+            throw DatabaseError(failureMessage(failed, e));
+        }
+        engine_->setErrorCode(0);
+        tableHandle_ = table.release();
+        engine_->registerTable(tableHandle_);
+    }
+    top();
+}
+
+void Database::close()
+{
+    if (!tableHandle_) return;
+    xbase::Table* table = tableHandle_;
+    tableHandle_ = nullptr;
+    if (!engine_->owns(table)) return;   // the context has closed it already (program exit)
+    engine_->unregisterTable(table);
+    try {
+        table->close();
+    } catch (const DatabaseError&) {
+        engine_->setErrorCode(kEngineFailed);
+    }
+    delete table;
+    // As the engine reports it: the code after the close, which may be left over from an earlier
+    // failed open or create.
+    if (engine_->errorCode() != 0) throw DatabaseError(fileName_ + " cannot be closed.");
+}
+
+// ---- field access ----
+
+DataField& Database::field(const std::string& name)
+{
+    if (!tableHandle_) throw DatabaseError(kInvalidDatabase);
+    int index = tableHandle_->fieldIndex(name);
+    if (index < 0) {
+        fieldAccessor_.table_ = nullptr;
+        fieldAccessor_.index_ = -1;
+        throw DatabaseError::invalidField(name);
+    }
+    fieldAccessor_.table_ = this;
+    fieldAccessor_.index_ = index;
+    return fieldAccessor_;
+}
+
+// ---- engine calls ----
+
+xbase::Table& Database::table() const
+{
+    if (!tableHandle_) throw DatabaseError(kInvalidDatabase);
+    if (engine_->errorCode() < 0)
+        throw DatabaseError(fileName_ + ": the table engine stopped after an earlier error.");
+    return *tableHandle_;
+}
+
+template <typename Operation>
+auto Database::engineCall(Operation operation) const -> decltype(operation(std::declval<xbase::Table&>()))
+{
+    xbase::Table& t = table();
+    try {
+        return operation(t);
+    } catch (const xbase::FormatError&) {
+        engine_->setErrorCode(kEngineFailed);
+        throw;
+    } catch (const xbase::IoError&) {
+        engine_->setErrorCode(kEngineFailed);
+        throw;
+    }
+}
+
+// ---- searching, sorting, inserting ----
+
+bool Database::locate(const std::string& fieldName, const std::string& value, CaseCompare compare)
+{
+    DataField& accessor = field(fieldName);
+    std::string text;
+    for (;;) {
+        if (eof()) return true;
+        accessor.get(text, StripMode::both);
+        bool equal = compare == CaseCompare::exact
+                         ? text == value
+                         : text.size() == value.size() && ::strncasecmp(text.c_str(), value.c_str(), text.size()) == 0;
+        if (equal) return false;
+        skip(1);
+    }
+}
+
+void Database::sort(const std::string& fieldName, SortCompare compare)
+{
+    if (!tableHandle_) throw DatabaseError("Attempt to sort an invalid database.");
+    DataField& key = field(fieldName);
+    const int width = recordWidth();
+    xbase::SortArea area(static_cast<std::size_t>(key.length()), static_cast<std::size_t>(width));
+    if (compare) area.setCompare(compare);
+
+    top();
+    while (!eof()) {
+        area.put(static_cast<std::uint32_t>(recordNumber()), key.contents(), recordBuffer());
+        if (skip(1) != 0) break;
+    }
+    area.start();
+    top();
+    std::uint32_t recno;
+    const char* sortedKey;
+    const char* data;
+    // The n-th physical record receives the n-th record in key order; records in place stay untouched.
+    while (area.next(recno, sortedKey, data)) {
+        if (recordNumber() != static_cast<long>(recno)) {
+            std::memcpy(recordBuffer(), data, static_cast<std::size_t>(width));
+            setChanged();
+        }
+        skip(1);
+    }
+    engineCall([](xbase::Table& t) { t.reindex(); });
+}
+
+void Database::insertBlank()
+{
+    const long place = recordNumber();
+    const int width = recordWidth();
+    std::vector<char> moving(static_cast<std::size_t>(width));
+    appendBlank();
+    while (recordNumber() > place) {
+        skip(-1);
+        std::memcpy(moving.data(), recordBuffer(), moving.size());
+        skip(1);
+        std::memcpy(recordBuffer(), moving.data(), moving.size());
+        setChanged();
+        skip(-1);
+    }
+    blank();
+}
+
+// ---- record operations ----
+
+void Database::top() { engineCall([](xbase::Table& t) { t.top(); }); }
+int Database::skip(long n) { return engineCall([n](xbase::Table& t) { return t.skip(n); }); }
+void Database::go(long recno) { engineCall([recno](xbase::Table& t) { t.go(recno); }); }
+bool Database::eof() const { return table().eof(); }
+long Database::recordNumber() const { return table().recordNumber(); }
+long Database::recordCount() const { return table().recordCount(); }
+char* Database::recordBuffer() { return table().recordBuffer(); }
+int Database::recordWidth() const { return table().recordWidth(); }
+void Database::setChanged() { engineCall([](xbase::Table& t) { t.setChanged(); }); }
+void Database::deleteRecord() { engineCall([](xbase::Table& t) { t.deleteRecord(); }); }
+bool Database::isDeleted() const { return table().isDeleted(); }
+void Database::recall() { engineCall([](xbase::Table& t) { t.recall(); }); }
+void Database::blank() { engineCall([](xbase::Table& t) { t.blank(); }); }
+void Database::appendBlank() { engineCall([](xbase::Table& t) { t.appendBlank(); }); }
+void Database::appendStart() { engineCall([](xbase::Table& t) { t.appendStart(); }); }
+void Database::append() { engineCall([](xbase::Table& t) { t.append(); }); }
+void Database::flush() { engineCall([](xbase::Table& t) { t.flush(); }); }
+void Database::pack() { engineCall([](xbase::Table& t) { t.pack(); }); }
+void Database::unlockFile() { engineCall([](xbase::Table& t) { t.unlock(); }); }
+
+int Database::lockFile()
+{
+    engineCall([](xbase::Table& t) { t.lock(); });
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "xbase/dbf_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "output/error.h"
+#include "xbase/errors.h"
+#include "xbase/posix_io.h"
+
+namespace xbase {
+
+namespace {
+
+// Large enough that a scan or a run of appends costs one system call per few thousand records.
+constexpr std::size_t kWindowBytes = 256 * 1024;
+
+}  // namespace
+
+DbfFile::DbfFile(std::string path, int fd, bool openedForWriting, dbf::Structure structure)
+    : path_(std::move(path)), fd_(fd), openedForWriting_(openedForWriting), structure_(std::move(structure)),
+      version_(dbf::describeVersion(structure_.header.version)), count_(structure_.header.recordCount)
+{
+    writable_ = openedForWriting_ && version_.access == dbf::Access::readWrite;
+    capacity_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / recordLength()));
+}
+
+DbfFile::~DbfFile()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<DbfFile> DbfFile::open(const std::string& path)
+{
+    bool forWriting = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        forWriting = false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) throw DatabaseError(path + ": " + std::strerror(errno) + ".");
+    try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw FormatError(path + " is not a regular file.");
+        std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+        std::vector<std::uint8_t> region(dbf::kHeaderSize);
+        if (io::readAt(fd, region.data(), region.size(), 0, path) < dbf::kHeaderSize)
+            throw FormatError(path + " is damaged: it is too short to hold a table header.");
+        std::uint16_t headerLength = dbf::readU16(region.data() + dbf::kHeaderLengthAt);
+        if (headerLength > dbf::kHeaderSize && headerLength <= size) {
+            region.resize(headerLength);
+            io::readExactly(fd, region.data(), region.size(), 0, path);
+        }
+        dbf::Structure structure = dbf::parseStructure(std::move(region), size, path);
+        return std::unique_ptr<DbfFile>(new DbfFile(path, fd, forWriting, std::move(structure)));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+std::unique_ptr<DbfFile> DbfFile::create(const std::string& path, const std::vector<FieldInfo>& fields)
+{
+    dbf::Structure structure = dbf::buildStructure(fields, path);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw DatabaseError(path + ": " + std::strerror(errno) + ".");
+    try {
+        std::vector<std::uint8_t> bytes = structure.headerRegion;
+        bytes.push_back(dbf::kEndOfData);
+        io::writeAt(fd, bytes.data(), bytes.size(), 0, path);
+        return std::unique_ptr<DbfFile>(new DbfFile(path, fd, true, std::move(structure)));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+std::string DbfFile::readOnlyReason() const
+{
+    if (writable_) return {};
+    if (!openedForWriting_) return path_ + " is read-only.";
+    return path_ + " is a " + version_.what + ", which this program reads but does not write.";
+}
+
+void DbfFile::requireWritable()
+{
+    if (!writable_) throw DatabaseError(readOnlyReason());
+}
+
+std::uint64_t DbfFile::recordOffset(std::uint32_t recno) const
+{
+    return structure_.header.headerLength + static_cast<std::uint64_t>(recno - 1) * recordLength();
+}
+
+void DbfFile::flushWindow()
+{
+    if (dirtyFrom_ >= dirtyTo_) return;
+    std::size_t length = recordLength();
+    io::writeAt(fd_, window_.data() + dirtyFrom_ * length, (dirtyTo_ - dirtyFrom_) * length,
+                recordOffset(windowFirst_ + dirtyFrom_), path_);
+    dirtyFrom_ = dirtyTo_ = 0;
+}
+
+void DbfFile::loadWindow(std::uint32_t recno)
+{
+    flushWindow();
+    // Moving backwards (skip(-1) walks) keeps the records before recno; otherwise those after it.
+    std::uint32_t first = recno;
+    if (windowFirst_ != 0 && recno < windowFirst_ && recno >= capacity_) first = recno - capacity_ + 1;
+    else if (windowFirst_ != 0 && recno < windowFirst_) first = 1;
+    std::uint32_t n = std::min(capacity_, count_ - first + 1);
+    window_.resize(static_cast<std::size_t>(n) * recordLength());
+    io::readExactly(fd_, window_.data(), window_.size(), recordOffset(first), path_);
+    windowFirst_ = first;
+    windowCount_ = n;
+}
+
+const char* DbfFile::record(std::uint32_t recno)
+{
+    if (recno < 1 || recno > count_)
+        throw DatabaseError(path_ + ": record " + std::to_string(recno) + " does not exist.");
+    if (windowFirst_ == 0 || recno < windowFirst_ || recno >= windowFirst_ + windowCount_) loadWindow(recno);
+    return window_.data() + static_cast<std::size_t>(recno - windowFirst_) * recordLength();
+}
+
+void DbfFile::writeRecord(std::uint32_t recno, const char* bytes)
+{
+    requireWritable();
+    char* at = const_cast<char*>(record(recno));
+    std::memcpy(at, bytes, recordLength());
+    std::uint32_t index = recno - windowFirst_;
+    if (dirtyFrom_ >= dirtyTo_) {
+        dirtyFrom_ = index;
+        dirtyTo_ = index + 1;
+    } else {
+        dirtyFrom_ = std::min(dirtyFrom_, index);
+        dirtyTo_ = std::max(dirtyTo_, index + 1);
+    }
+    headerStale_ = true;
+}
+
+std::uint32_t DbfFile::appendRecord(const char* bytes)
+{
+    requireWritable();
+    if (count_ == UINT32_MAX) throw DatabaseError(path_ + ": the table cannot hold more records.");
+    std::uint32_t recno = count_ + 1;
+    bool extends = windowFirst_ != 0 && windowFirst_ + windowCount_ == recno && windowCount_ < capacity_;
+    if (!extends) {
+        flushWindow();
+        window_.clear();
+        windowFirst_ = recno;
+        windowCount_ = 0;
+    }
+    window_.insert(window_.end(), bytes, bytes + recordLength());
+    ++windowCount_;
+    ++count_;
+    std::uint32_t index = recno - windowFirst_;
+    if (dirtyFrom_ >= dirtyTo_) dirtyFrom_ = index;
+    dirtyTo_ = index + 1;
+    appended_ = true;
+    headerStale_ = true;
+    return recno;
+}
+
+void DbfFile::pack()
+{
+    requireWritable();
+    flushWindow();
+    windowFirst_ = windowCount_ = 0;
+    window_.clear();
+
+    const std::size_t length = recordLength();
+    std::vector<char> in(static_cast<std::size_t>(capacity_) * length);
+    std::vector<char> out;
+    out.reserve(in.size());
+    std::uint32_t kept = 0, outFirst = 0;   // outFirst: 0-based place of out's first record
+    auto writeOut = [&] {
+        if (out.empty()) return;
+        io::writeAt(fd_, out.data(), out.size(), recordOffset(outFirst + 1), path_);
+        outFirst += static_cast<std::uint32_t>(out.size() / length);
+        out.clear();
+    };
+    // Records move only towards the front, into places already read, so one pass in place is safe.
+    for (std::uint32_t start = 0; start < count_; start += capacity_) {
+        std::uint32_t n = std::min(capacity_, count_ - start);
+        io::readExactly(fd_, in.data(), n * length, recordOffset(start + 1), path_);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const char* rec = in.data() + k * length;
+            if (rec[0] != dbf::kLiveFlag) continue;
+            if (kept != start + k) {
+                if (out.empty()) outFirst = kept;
+                out.insert(out.end(), rec, rec + length);
+                if (out.size() >= in.size()) writeOut();
+            }
+            ++kept;
+        }
+    }
+    writeOut();
+    if (kept == count_) return;
+    count_ = kept;
+    const char end = static_cast<char>(dbf::kEndOfData);
+    io::writeAt(fd_, &end, 1, recordOffset(count_ + 1), path_);
+    io::truncateTo(fd_, recordOffset(count_ + 1) + 1, path_);
+    headerStale_ = true;
+    appended_ = false;
+    flush();
+}
+
+void DbfFile::refreshRecordCount()
+{
+    flush();
+    std::uint8_t header[dbf::kHeaderSize];
+    io::readExactly(fd_, header, sizeof header, 0, path_);
+    std::uint32_t count = dbf::readU32(header + dbf::kRecordCountAt);
+    std::uint64_t size = io::fileSize(fd_, path_);
+    std::uint64_t present = size > structure_.header.headerLength
+                                ? (size - structure_.header.headerLength) / recordLength() : 0;
+    count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, present));
+    windowFirst_ = windowCount_ = 0;
+    window_.clear();
+}
+
+void DbfFile::flush()
+{
+    if (fd_ < 0) return;
+    flushWindow();
+    if (appended_) {
+        const char end = static_cast<char>(dbf::kEndOfData);
+        io::writeAt(fd_, &end, 1, recordOffset(count_ + 1), path_);
+        appended_ = false;
+    }
+    if (headerStale_) {
+        structure_.header.recordCount = count_;
+        dbf::stampToday(structure_.header);
+        dbf::Bytes32 bytes = dbf::encodeHeader(structure_.header);
+        io::writeAt(fd_, bytes.data(), bytes.size(), 0, path_);
+        structure_.header.raw = bytes;
+        headerStale_ = false;
+    }
+}
+
+void DbfFile::close()
+{
+    if (fd_ < 0) return;
+    try {
+        flush();
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        throw IoError(path_ + ": closing failed: " + std::strerror(errno) + ".");
+}
+
+}  // namespace xbase

@@ -1,0 +1,49 @@
+#include "xbase/file_lock.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "output/error.h"
+#include "xbase/lock_ranges.h"
+
+namespace xbase {
+
+namespace {
+
+struct flock wholeTable(short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = locks::kWholeTableStart;
+    fl.l_len = locks::kWholeTableLength;
+    fl.l_pid = 0;   // required for OFD locks
+    return fl;
+}
+
+}  // namespace
+
+bool tryLockWholeTable(int fd, const std::string& fileName)
+{
+    struct flock fl = wholeTable(F_WRLCK);
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw DatabaseError(fileName + " cannot be locked: " + std::strerror(errno) + ".");
+}
+
+void lockWholeTable(int fd, const std::string& fileName)
+{
+    while (!tryLockWholeTable(fd, fileName)) std::this_thread::sleep_for(locks::kRetryInterval);
+}
+
+void unlockWholeTable(int fd, const std::string& fileName)
+{
+    struct flock fl = wholeTable(F_UNLCK);
+    if (fcntl(fd, F_OFD_SETLK, &fl) != 0)
+        throw DatabaseError(fileName + " cannot be unlocked: " + std::strerror(errno) + ".");
+}
+
+}  // namespace xbase

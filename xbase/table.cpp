@@ -1,0 +1,377 @@
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <strings.h>
+
+#include "output/error.h"
+#include "xbase/companion_file.h"
+#include "xbase/dbf_file.h"
+#include "xbase/file_lock.h"
+#include "xbase/errors.h"
+#include "xbase/fpt_memo.h"
+
+namespace xbase {
+
+ProductionIndexOpener openProductionIndex = nullptr;
+
+namespace {
+
+bool isMemoType(char type) { return type == 'M' || type == 'G' || type == 'P' || type == 'W'; }
+
+bool hasMemoField(const RecordLayout& layout)
+{
+    return std::any_of(layout.begin(), layout.end(), [](const FieldInfo& f) { return isMemoType(f.type); });
+}
+
+}  // namespace
+
+Table::Table(std::unique_ptr<DbfFile> dbf) : dbf_(std::move(dbf)), record_(dbf_->recordLength(), ' ')
+{
+    hasProductionIndex_ = (dbf_->structure().header.tableFlags & dbf::kHasProductionIndex) != 0;
+    cdxPath_ = companionPath(dbf_->path(), "CDX");
+}
+
+Table::~Table()
+{
+    if (!dbf_) return;
+    try {
+        close();
+    } catch (const std::exception& e) {
+        // A destructor cannot pass the error on; say so rather than lose it silently.
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+std::unique_ptr<Table> Table::open(const std::string& hostPath)
+{
+    std::unique_ptr<Table> table(new Table(DbfFile::open(hostPath)));
+    table->openMemo(false);
+    if (table->hasProductionIndex_ && openProductionIndex)
+        table->maintainer_ = openProductionIndex(*table, table->cdxPath_);
+    table->top();
+    return table;
+}
+
+std::unique_ptr<Table> Table::create(const std::string& hostPath, const std::vector<FieldInfo>& fields)
+{
+    std::unique_ptr<Table> table(new Table(DbfFile::create(hostPath, fields)));
+    table->openMemo(true);
+    table->top();
+    return table;
+}
+
+void Table::openMemo(bool creating)
+{
+    if (!hasMemoField(dbf_->layout()) || !dbf_->version().fptMemo) return;
+    std::string path = companionPath(dbf_->path(), "FPT");
+    if (creating) {
+        memo_ = FptMemo::create(path);
+        return;
+    }
+    if (!fileExists(path)) throw FormatError(dbf_->path() + " cannot be used: its memo file " + path + " is missing.");
+    memo_ = FptMemo::open(path, dbf_->writable());
+}
+
+void Table::close()
+{
+    if (!dbf_) return;
+    std::exception_ptr failure;
+    auto attempt = [&](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    attempt([&] { commit(); });
+    attempt([&] { dbf_->close(); });
+    if (memo_) attempt([&] { memo_->close(); });
+    if (maintainer_) attempt([&] { maintainer_->close(); });
+    dbf_.reset();   // the descriptor goes, and the kernel drops our lock with it
+    memo_.reset();
+    maintainer_.reset();
+    locked_ = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+const std::string& Table::path() const { return dbf_->path(); }
+const RecordLayout& Table::layout() const { return dbf_->layout(); }
+bool Table::writable() const { return dbf_->writable(); }
+long Table::recordCount() const { return static_cast<long>(dbf_->recordCount()); }
+
+int Table::fieldIndex(const std::string& name) const
+{
+    std::string wanted = name;
+    while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
+    const RecordLayout& fields = dbf_->layout();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.size() == wanted.size() && ::strcasecmp(fields[i].name.c_str(), wanted.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void Table::requireWritable() const
+{
+    if (!dbf_->writable()) throw DatabaseError(dbf_->readOnlyReason());
+}
+
+void Table::checkIndex()
+{
+    if (maintainer_) maintainer_->checkWritable();
+}
+
+void Table::load()
+{
+    if (eof_ || recno_ < 1 || recno_ > recordCount()) {
+        std::fill(record_.begin(), record_.end(), ' ');
+        return;
+    }
+    std::memcpy(record_.data(), dbf_->record(static_cast<std::uint32_t>(recno_)), record_.size());
+}
+
+void Table::commit()
+{
+    if (appending_) {   // moving away abandons an append that was started
+        appending_ = false;
+        changed_ = false;
+        return;
+    }
+    if (!changed_) return;
+    if (eof_ || recno_ < 1 || recno_ > recordCount()) {   // nothing there to write back to
+        changed_ = false;
+        return;
+    }
+    requireWritable();
+    checkIndex();
+    auto recno = static_cast<std::uint32_t>(recno_);
+    std::vector<char> before;
+    if (maintainer_) {
+        const char* old = dbf_->record(recno);
+        before.assign(old, old + record_.size());
+    }
+    dbf_->writeRecord(recno, record_.data());
+    changed_ = false;
+    if (maintainer_) maintainer_->recordChanged(recno, before.data(), record_.data());
+}
+
+void Table::moveToEnd()
+{
+    recno_ = recordCount() + 1;
+    eof_ = true;
+    bof_ = false;
+    std::fill(record_.begin(), record_.end(), ' ');
+}
+
+void Table::top()
+{
+    commit();
+    if (recordCount() == 0) {
+        moveToEnd();
+        bof_ = true;
+        return;
+    }
+    recno_ = 1;
+    eof_ = bof_ = false;
+    load();
+}
+
+void Table::bottom()
+{
+    commit();
+    if (recordCount() == 0) {
+        moveToEnd();
+        bof_ = true;
+        return;
+    }
+    recno_ = recordCount();
+    eof_ = bof_ = false;
+    load();
+}
+
+int Table::skip(long n)
+{
+    commit();
+    long count = recordCount();
+    if (count == 0) {
+        moveToEnd();
+        bof_ = true;
+        return n > 0 ? kAtEnd : n < 0 ? kAtTop : kMoved;
+    }
+    if (n == 0) {
+        load();
+        return kMoved;
+    }
+    long target = recno_ + n;
+    if (target > count) {
+        moveToEnd();
+        return kAtEnd;
+    }
+    if (target < 1) {
+        recno_ = 1;
+        eof_ = false;
+        bof_ = true;
+        load();
+        return kAtTop;
+    }
+    recno_ = target;
+    eof_ = bof_ = false;
+    load();
+    return kMoved;
+}
+
+int Table::go(long recno)
+{
+    commit();
+    if (recno < 1 || recno > recordCount()) {
+        moveToEnd();
+        return kAtEnd;
+    }
+    recno_ = recno;
+    eof_ = bof_ = false;
+    load();
+    return kMoved;
+}
+
+void Table::setChanged()
+{
+    requireWritable();
+    changed_ = true;
+}
+
+void Table::deleteRecord()
+{
+    setChanged();
+    record_[0] = '*';
+}
+
+void Table::recall()
+{
+    setChanged();
+    record_[0] = ' ';
+}
+
+void Table::blank()
+{
+    setChanged();
+    std::fill(record_.begin(), record_.end(), ' ');
+}
+
+void Table::appendBlank()
+{
+    commit();
+    requireWritable();
+    checkIndex();
+    std::fill(record_.begin(), record_.end(), ' ');
+    auto recno = dbf_->appendRecord(record_.data());
+    recno_ = recno;
+    eof_ = bof_ = false;
+    changed_ = appending_ = false;
+    if (maintainer_) maintainer_->recordAppended(recno, record_.data());
+}
+
+void Table::appendStart()
+{
+    commit();
+    requireWritable();
+    // A memo block belongs to one record: the new record starts without the old one's memos.
+    for (const FieldInfo& f : dbf_->layout())
+        if (isMemoType(f.type)) std::fill_n(record_.begin() + f.offset, f.length, ' ');
+    appending_ = true;
+    changed_ = false;
+}
+
+void Table::append()
+{
+    requireWritable();
+    checkIndex();
+    auto recno = dbf_->appendRecord(record_.data());
+    recno_ = recno;
+    eof_ = bof_ = false;
+    changed_ = appending_ = false;
+    if (maintainer_) maintainer_->recordAppended(recno, record_.data());
+}
+
+std::string Table::memo(int fieldIndex) const
+{
+    const FieldInfo& f = dbf_->layout().at(static_cast<std::size_t>(fieldIndex));
+    if (!isMemoType(f.type)) throw DatabaseError(f.name + " is not a memo field.");
+    if (!memo_) throw DatabaseError(dbf_->path() + ": the memos of a " + dbf_->version().what + " are not read.");
+    return memo_->read(decodeMemoPointer(record_.data() + f.offset, f.length, dbf_->path()));
+}
+
+void Table::setMemo(int fieldIndex, const std::string& text)
+{
+    const FieldInfo& f = dbf_->layout().at(static_cast<std::size_t>(fieldIndex));
+    if (!isMemoType(f.type)) throw DatabaseError(f.name + " is not a memo field.");
+    requireWritable();
+    if (!memo_) throw DatabaseError(dbf_->path() + " has no memo file.");
+    std::uint32_t block = memo_->write(text);
+    encodeMemoPointer(record_.data() + f.offset, f.length, block);
+    changed_ = true;
+}
+
+void Table::forEachRecord(const RecordVisitor& visit)
+{
+    commit();
+    dbf_->flush();
+    for (std::uint32_t r = 1; r <= dbf_->recordCount(); ++r) visit(r, dbf_->record(r));
+}
+
+void Table::pack()
+{
+    commit();
+    requireWritable();
+    checkIndex();
+    dbf_->pack();
+    if (maintainer_) maintainer_->rebuild([this](const RecordVisitor& visit) { forEachRecord(visit); });
+    top();
+}
+
+void Table::reindex()
+{
+    commit();
+    if (!maintainer_) return;
+    checkIndex();
+    maintainer_->rebuild([this](const RecordVisitor& visit) { forEachRecord(visit); });
+}
+
+void Table::flush()
+{
+    commit();
+    dbf_->flush();
+}
+
+void Table::lock()
+{
+    commit();
+    lockWholeTable(dbf_->descriptor(), dbf_->path());
+    locked_ = true;
+    dbf_->refreshRecordCount();
+    if (eof_) moveToEnd();
+    else load();
+}
+
+bool Table::tryLock()
+{
+    commit();
+    if (!tryLockWholeTable(dbf_->descriptor(), dbf_->path())) return false;
+    locked_ = true;
+    dbf_->refreshRecordCount();
+    if (eof_) moveToEnd();
+    else load();
+    return true;
+}
+
+void Table::unlock()
+{
+    flush();   // others must see our changes once they can lock
+    unlockWholeTable(dbf_->descriptor(), dbf_->path());
+    locked_ = false;
+}
+
+void Table::setIndexMaintainer(std::unique_ptr<IndexMaintainer> maintainer) { maintainer_ = std::move(maintainer); }
+
+}  // namespace xbase
