@@ -20,6 +20,7 @@ bool hasDrive(std::string_view path) {
 }
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Only ASCII letters fold: other bytes (code page 437 or UTF-8) are compared as they are.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -106,8 +107,39 @@ std::string entryIgnoringCase(int directoryFd, const std::string& name) {
     return best;
 }
 
-// Walks the components one directory at a time, each resolved relative to the previous one, so every
-// component costs one lookup, plus a directory read only when its exact spelling is missing.
+std::string withCase(const std::string& name, char (*convert)(char)) {
+    std::string converted = name;
+    for (char& c : converted) {
+        c = convert(c);
+    }
+    return converted;
+}
+
+// Opens the entry of the directory equal to `component` ignoring case, giving its spelling in `name`:
+// the exact spelling, else all lower case, else all upper case (the usual spellings, one lookup each),
+// else the smallest match in byte order found by reading the whole directory.
+UniqueFd openIgnoringCase(int directoryFd, const std::string& component, std::string& name) {
+    const std::string candidates[] = {component, withCase(component, asciiLower), withCase(component, asciiUpper)};
+    for (std::size_t i = 0; i < std::size(candidates); ++i) {
+        if (i > 0 && candidates[i] == candidates[i - 1]) {
+            continue;
+        }
+        UniqueFd fd(::openat(directoryFd, candidates[i].c_str(), O_PATH | O_CLOEXEC));
+        if (fd.valid() || errno != ENOENT) {
+            name = candidates[i];
+            return fd;
+        }
+    }
+    name = entryIgnoringCase(directoryFd, component);
+    if (name.empty()) {
+        name = component;
+        return UniqueFd();
+    }
+    return UniqueFd(::openat(directoryFd, name.c_str(), O_PATH | O_CLOEXEC));
+}
+
+// Walks the components one directory at a time, each resolved relative to the previous one, so a
+// component costs a lookup or three, and a directory read only when no usual spelling exists.
 std::string matchIgnoringCase(const SplitPath& path) {
     constexpr int kMissing = -1;
     UniqueFd held;
@@ -123,15 +155,8 @@ std::string matchIgnoringCase(const SplitPath& path) {
             matched.push_back(component);
             continue;
         }
-        std::string name = component;
-        UniqueFd next(::openat(at, name.c_str(), O_PATH | O_CLOEXEC));
-        if (!next.valid() && errno == ENOENT) {
-            std::string other = entryIgnoringCase(at, name);
-            if (!other.empty()) {
-                name = std::move(other);
-                next.reset(::openat(at, name.c_str(), O_PATH | O_CLOEXEC));
-            }
-        }
+        std::string name;
+        UniqueFd next = openIgnoringCase(at, component, name);
         matched.push_back(std::move(name));
         held = std::move(next);
         at = held.valid() ? held.get() : kMissing;

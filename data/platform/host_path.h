@@ -6,8 +6,11 @@
 //   - a path starting with a separator is absolute on the host; others are relative to the current dir;
 //   - each existing component is matched without regard to ASCII case (exact spelling first); a
 //     component that does not exist keeps its spelling so that it can be created.
-// When several entries differ from a component only in case, the one smallest in byte order is taken,
-// so the choice does not depend on the order in which the file system lists a directory.
+// When several entries differ from a component only in case, the choice is fixed, never left to the
+// order in which the file system lists a directory: the exact spelling, else the component in lower
+// case, else in upper case, else the matching entry smallest in byte order.
+// Cost: one access() when the path is spelled as on disk; otherwise up to three lookups per component,
+// and a read of the directory for a component spelled in mixed case on disk or missing altogether.
 // Empty components and separators are collapsed; a final separator is kept. The result is not
 // canonical: symlinks (the drive's own entry included) are left for the kernel to follow.
 #include <string>

@@ -20,7 +20,10 @@ protected:
         temp_.write("drive_d/bbs/ctl/_tnames.dbf");
         temp_.write("drive_d/bbs/DIRFILES/AREA1.DBF");
         temp_.write("drive_d/twins/README");
+        temp_.write("drive_d/twins/readme");
         temp_.write("drive_d/twins/ReadMe");
+        temp_.write("drive_d/mixed/ReadMe");
+        temp_.write("drive_d/mixed/rEadMe");
         temp_.write("prog/dosdevices/c:/Data/File.txt");   // a drive that is a plain directory
         setProgramDirectory(program_);
     }
@@ -49,7 +52,9 @@ TEST_F(HostPathTest, MapsDrivesCaseAndSeparators) {
         {"D:", d},
         {"D:\\", d + "/"},
         {"D:\\TWINS\\ReadMe", d + "/twins/ReadMe"},                      // exact spelling first
-        {"D:\\TWINS\\readme", d + "/twins/README"},                      // else the smallest in byte order
+        {"D:\\TWINS\\rEADME", d + "/twins/readme"},                      // else lower case
+        {"D:\\TWINS\\README", d + "/twins/README"},
+        {"D:\\MIXED\\readme", d + "/mixed/ReadMe"},                      // else the smallest in byte order
         {"C:\\DATA\\FILE.TXT", program_ + "/dosdevices/c:/Data/File.txt"},
         {"E:\\BBS\\CTL", program_ + "/dosdevices/e:/BBS/CTL"},           // unmapped drive
         {"", ""},
