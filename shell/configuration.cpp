@@ -1,0 +1,39 @@
+#include "shell/configuration.h"
+
+#include "data/file_helpers.h"
+#include "output/error.h"
+
+void loadConfiguration(Application& application)
+{
+    Database& table = application.configurationTable;
+    if (fileAccess(table.fileName()) != 0) {
+        createConfiguration(application);
+        return;
+    }
+    table.open();
+    if (table.field("REVISION").asDouble() < application.revision)
+        throw Error("REVISION");
+    table.field("VELSETPATH").get(application.velsetPath, StripMode::both);
+    table.field("TICAREA").get(application.ticArea, StripMode::both);
+    table.close();
+}
+
+void createConfiguration(Application& application)
+{
+    dosCreateDir("CTL");   // may exist already
+    Database& table = application.configurationTable;
+    table.addField("REVISION", 'N', 6, 3);
+    table.addField("VELSETPATH", 'C', 45, 0);
+    table.addField("TICAREA", 'C', 8, 0);
+    table.create();
+    table.appendBlank();
+    writeConfiguration(application);
+}
+
+void writeConfiguration(Application& application)
+{
+    Database& table = application.configurationTable;
+    table.field("REVISION").assignDouble(application.revision);
+    table.field("VELSETPATH").assign(application.velsetPath);
+    table.field("TICAREA").assign(application.ticArea);
+}

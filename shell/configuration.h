@@ -1,0 +1,15 @@
+#pragma once
+// The configuration table CTL\_GSET.DBF (REVISION N 6.3, VELSETPATH C 45, TICAREA C 8), first record.
+#include "shell/application.h"
+
+// Creates the table when it is missing (both settings stay empty); otherwise refuses a REVISION below
+// the program's revision (blank or not a number included) with Error "REVISION" and reads both
+// settings, trimmed at both ends. Table errors pass as DatabaseError.
+void loadConfiguration(Application& application);
+
+// Creates CTL\ and the table with one record holding the program's revision and both settings; the
+// table stays open (its record reaches the file when it is closed, at the latest at the end of the run).
+void createConfiguration(Application& application);
+
+// Writes the revision and both settings into the current record of the open table.
+void writeConfiguration(Application& application);

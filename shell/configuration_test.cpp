@@ -1,0 +1,76 @@
+#include "shell/configuration.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "data/platform/temporary_directory.h"
+#include "output/error.h"
+
+// Each test works in a fresh directory, as the program works in its own.
+class ConfigurationTest : public ::testing::Test {
+protected:
+    ConfigurationTest() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(tmp.path()); }
+    ~ConfigurationTest() override { std::filesystem::current_path(previous_); }
+
+    void writeTable(const char* revision, const char* velsetPath, const char* ticArea)
+    {
+        std::filesystem::create_directories("CTL");
+        Database table("CTL\\_GSET");
+        table.addField("REVISION", 'N', 6, 3);
+        table.addField("VELSETPATH", 'C', 45, 0);
+        table.addField("TICAREA", 'C', 8, 0);
+        table.create();
+        table.appendBlank();
+        table.field("REVISION").assign(revision);
+        table.field("VELSETPATH").assign(velsetPath);
+        table.field("TICAREA").assign(ticArea);
+        table.close();
+    }
+
+    TemporaryDirectory tmp;
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST_F(ConfigurationTest, FirstStartCreatesTheTableWithBlankSettings)
+{
+    Application application;
+    loadConfiguration(application);
+    EXPECT_TRUE(application.velsetPath.empty());
+    EXPECT_TRUE(application.ticArea.empty());
+    application.configurationTable.close();
+
+    Database table("CTL\\_GSET");
+    table.open();
+    EXPECT_EQ(std::string(table.field("REVISION").contents(), 6), " 1.000");
+    EXPECT_EQ(std::string(table.field("VELSETPATH").text()), std::string(45, ' '));
+    table.close();
+}
+
+TEST_F(ConfigurationTest, AcceptsRevisionsFromOneOnAndTrimsTheSettings)
+{
+    for (const char* revision : {" 1.000", " 2.500"}) {
+        writeTable(revision, "  /srv/bbs  ", " TICS");
+        Application application;
+        loadConfiguration(application);
+        EXPECT_EQ(application.velsetPath, "/srv/bbs");   // no backslash is added here
+        EXPECT_EQ(application.ticArea, "TICS");
+    }
+}
+
+TEST_F(ConfigurationTest, RefusesALowerBlankOrNonNumericRevision)
+{
+    for (const char* revision : {" 0.999", "      ", "  abc", " 0.500"}) {
+        writeTable(revision, "\\BBS\\", "TICS");
+        Application application;
+        try {
+            loadConfiguration(application);
+            ADD_FAILURE() << "accepted REVISION '" << revision << "'";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), "REVISION");
+        }
+        application.configurationTable.close();
+    }
+}

@@ -1,0 +1,76 @@
+#include "shell/unattended_retry_prompt.h"
+
+#include <chrono>
+#include <iostream>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int escapeKey = 27;
+
+}  // namespace
+
+int readOneTerminalKey()
+{
+    termios saved{};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0)
+        return 0;
+    termios raw = saved;
+    raw.c_lflag &= ~(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+
+    unsigned char byte = 0;
+    int key = 0;
+    if (::read(STDIN_FILENO, &byte, 1) == 1) {
+        key = byte;
+        // Function and cursor keys arrive as Escape followed by more bytes within a few milliseconds;
+        // only a lone Escape gives up.
+        pollfd more{STDIN_FILENO, POLLIN, 0};
+        if (key == escapeKey && ::poll(&more, 1, 25) > 0) {
+            key = 0;
+            unsigned char rest[32];
+            while (::poll(&more, 1, 25) > 0 && ::read(STDIN_FILENO, rest, sizeof rest) > 0) {
+            }
+        }
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return key;
+}
+
+UnattendedRetryPrompt::UnattendedRetryPrompt()
+    : UnattendedRetryPrompt(readOneTerminalKey, ::isatty(STDIN_FILENO) == 1,
+                            [] { std::this_thread::sleep_for(std::chrono::seconds(1)); })
+{
+}
+
+UnattendedRetryPrompt::UnattendedRetryPrompt(std::function<int()> readKey, bool haveTerminal,
+                                             std::function<void()> pause)
+    : readKey_(std::move(readKey)), haveTerminal_(haveTerminal), pause_(std::move(pause))
+{
+}
+
+RetryPrompt::Answer UnattendedRetryPrompt::askRetry(const std::string& listPath, const std::string& reason,
+                                                    int attempt)
+{
+    if (haveTerminal_) {
+        std::cout << std::endl;
+        std::cout << " Unable to close " << listPath << std::endl;
+        std::cout << " " << reason << std::endl;
+        std::cout << " Press any key to retry.  <ESC> to abort." << std::endl;
+        return readKey_() == escapeKey ? Answer::giveUp : Answer::retry;
+    }
+    if (attempt > unansweredRetries) {
+        std::cout << " Unable to close " << listPath << ": " << reason << "; gave up after "
+                  << unansweredRetries << " retries, the working copy stays beside it." << std::endl;
+        return Answer::giveUp;
+    }
+    std::cout << " Unable to close " << listPath << ": " << reason << "; retry " << attempt << " of "
+              << unansweredRetries << " in a second." << std::endl;
+    pause_();
+    return Answer::retry;
+}

@@ -1,0 +1,87 @@
+#include "sorter/area_directory.h"
+
+#include "data/file_helpers.h"
+#include "output/error.h"
+#include "sorter/bbs_paths.h"
+
+namespace {
+
+std::string fieldText(Database& table, const char* name)
+{
+    std::string text;
+    table.field(name).get(text, StripMode::both);
+    return text;
+}
+
+}  // namespace
+
+AreaDirectory::AreaDirectory(const SorterSettings& settings, RetryPrompt& prompt)
+    : settings_(settings),
+      prompt_(prompt),
+      areasDirectory_(bbs::areasDirectory(settings.homeDirectory)),
+      fileArea_(settings.newAreaFileArea)
+{
+}
+
+void AreaDirectory::resolve(Database& tickAreas)
+{
+    tickArea_ = fieldText(tickAreas, "TICKAREA");
+    diskName_ = fieldText(tickAreas, "DISKNAME");
+    listName_ = fieldText(tickAreas, "DIRFILE");
+    directoryPath_ = fieldText(tickAreas, "DIRPATH");
+    notFoundByCleaning_.clear();
+    listing_.clear();
+
+    Database disks(bbs::diskTable(settings_.homeDirectory));
+    disks.open();
+    try {
+        disks.top();
+        if (disks.locate("DISKNAME", diskName_, CaseCompare::ignoreCase))
+            throw Error(diskName_ + ": diskname not found in _DNAMES.DBF");
+        driveLetter_ = disks.field("DRIVELETTE").firstChar();
+        onLine_ = disks.field("ONLINE").asLong() != 0;
+        cdRom_ = disks.field("CDROM").asLong() != 0;
+        diskNumber_ = static_cast<short>(disks.field("DISKNUMBER").asLong());
+    } catch (...) {
+        disks.close();
+        throw;
+    }
+    disks.close();
+
+    directoryPath_ = bbs::directoryPath(driveLetter_, directoryPath_);
+    prepareWorkingCopy();
+}
+
+void AreaDirectory::prepareWorkingCopy()
+{
+    // The list directory and the sibling names are defined only for names of the form FE000000.DBF; a
+    // name with a separator in it would also reach outside DIRFILES.
+    if (!bbs::isFileListName(listName_))
+        throw Error(tickArea_ + ": DIRFILE \"" + listName_ + "\" is not a file list name like FE000001.DBF");
+
+    listDirectory_ = bbs::listDirectory(settings_.homeDirectory, listName_);
+    const std::string listPath = listDirectory_ + listName_;
+    const std::string workingName = bbs::workingCopyOf(listName_);
+    fileList_.setName(listDirectory_ + workingName);
+
+    if (fileAccess(fileList_.fileName()) == 0) {
+        // Another run may still be working on it: wait for its lock before the copy replaces it.
+        fileList_.open();
+        fileList_.lockFile();
+        fileList_.close();
+    }
+    if (dosCopy(listPath, listDirectory_ + workingName) != 0)
+        throw Error("Can't create temporary file for:\r\n" + listPath);
+
+    listName_ = workingName;
+    fileList_.open();
+    fileList_.lockFile();
+    fileList_.top();
+}
+
+void AreaDirectory::discardWorkingCopy()
+{
+    fileList_.close();
+    if (!fileList_.fileName().empty())
+        dosDelete(fileList_.fileName());
+}

@@ -1,0 +1,82 @@
+#pragma once
+// AreaDirectory: one BBS directory resolved from a tick-area record, with its file list open as a
+// private working copy ("$$$") that this process holds locked until it is closed.
+//
+// Lifecycle: made → resolve() (working copy open, locked, on its first record) → the owner edits the
+// working copy → closeWithRetry() puts it in place, sortList() rebuilds the list from it, or
+// discardWorkingCopy() drops it. The object may then be resolved again for another record. The
+// destructor does not close the table: the owner ends the working copy first.
+#include <set>
+#include <string>
+
+#include "data/database.h"
+#include "sorter/directory_listing.h"
+#include "sorter/sorter_settings.h"
+
+class RetryPrompt;
+
+class AreaDirectory {
+public:
+    AreaDirectory(const SorterSettings& settings, RetryPrompt& prompt);
+
+    // Resolves the current record of the open tick-area table: its disk is looked up in the disk table,
+    // the directory path built and the working copy made. Fails with the disk name followed by
+    // ": diskname not found in _DNAMES.DBF", "Can't create temporary file for:\r\n" + the list's path,
+    // a DIRFILE that names no file list, or the table layer's errors.
+    void resolve(Database& tickAreas);
+    void prepareWorkingCopy();
+    void discardWorkingCopy();   // close and delete the working copy; the list stays as it was
+    // Closes a working copy that is still open, giving up its lock; the file stays where it is. For
+    // owners unwinding from an error: a lock left behind would make this process wait on itself later.
+    void release() { fileList_.close(); }
+
+    // List maintenance (file_list_maintenance.cpp).
+    void purge();
+    bool deleteListedFile();     // true when the file existed and could not be deleted
+    void closeWithRetry();       // returns normally also when the prompt gives up
+    void sortList(const std::string& fieldName);
+
+    // Automatic cleaning (auto_clean.cpp): reconcile the working copy with the directory's files.
+    void autoClean();
+
+    Database& fileList() { return fileList_; }
+    const std::string& tickArea() const { return tickArea_; }
+    const std::string& diskName() const { return diskName_; }
+    const std::string& listName() const { return listName_; }      // the working copy's name once made
+    const std::string& directoryPath() const { return directoryPath_; }
+    const std::string& listDirectory() const { return listDirectory_; }
+    const std::string& areasDirectory() const { return areasDirectory_; }
+    const std::string& fileArea() const { return fileArea_; }
+    char driveLetter() const { return driveLetter_; }
+    std::string workingCopyPath() const { return listDirectory_ + listName_; }
+
+private:
+    void buildSortIndex(Database& index);
+    void rebuildList(Database& newList, Database& index);
+    void replaceList(const std::string& listPath);
+    void markContinuationsDeleted();
+    void skipContinuations();
+    void checkSize(const std::string& name);
+    void checkDate(const std::string& name);
+    void addUnlistedFiles();
+
+    const SorterSettings& settings_;
+    RetryPrompt& prompt_;
+    Database fileList_;
+    std::string areasDirectory_;
+    std::string fileArea_;
+    std::string tickArea_;
+    std::string diskName_;
+    std::string listName_;
+    std::string directoryPath_;
+    char driveLetter_ = ' ';
+    bool onLine_ = false;
+    bool cdRom_ = false;
+    short diskNumber_ = 0;
+    std::string listDirectory_;
+    DirectoryListing listing_;
+    // Records that cleaning marked deleted because it found no file for them. Name matching can miss a
+    // file that is there (an entry NOTES for the file NOTES, a second entry for one file), so the purge
+    // must never delete a file on their account. Record numbers hold until the next pack.
+    std::set<long> notFoundByCleaning_;
+};

@@ -1,0 +1,81 @@
+// Automatic cleaning: reconcile a working copy with the files really in its directory.
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+
+#include "output/console.h"
+#include "sorter/area_directory.h"
+#include "sorter/file_list.h"
+
+void AreaDirectory::autoClean()
+{
+    std::cout << "AUTO-CLEANING: " << TimeValue{std::time(nullptr)} << std::endl;
+    std::cout << "  Directory: " << fileArea_ << " - " << listName_ << std::endl;
+    std::cout << "  Disk: " << diskName_ << std::endl;
+    std::cout << "  Scanning directory..." << std::endl;
+    listing_.build(directoryPath_);
+
+    for (fileList_.top(); !fileList_.eof(); fileList_.skip()) {
+        if (!isEntryType(fileList_, EntryType::file))
+            continue;
+        std::string name;
+        fileList_.field("DOSNAME").get(name, StripMode::both);
+        if (listing_.find(name)) {
+            checkSize(name);
+            checkDate(name);
+            listing_.removeCurrent();
+        } else {
+            std::cout << "    " << name << " not found." << std::endl;
+            if (!fileList_.isDeleted())
+                notFoundByCleaning_.insert(fileList_.recordNumber());
+            fileList_.deleteRecord();
+        }
+    }
+    addUnlistedFiles();
+    listing_.clear();
+}
+
+void AreaDirectory::checkSize(const std::string& name)
+{
+    const long listed = fileList_.field("SIZE").asLong();
+    const long actual = kilobytesOf(listing_.current().size);
+    // SIZE holds four digits; a larger file is listed with the largest size that fits rather than
+    // with asterisks, which would read back as 0.
+    const long storable = std::min(actual, largestListedSize);
+    if (listed == storable)
+        return;
+    std::cout << "    " << name << ": " << " Listed Size: " << listed << std::endl;
+    std::cout << "    " << std::string(name.size() + 3, ' ') << " Actual Size: " << actual << std::endl;
+    fileList_.field("SIZE").assignLong(storable);
+    if (storable != actual)
+        std::cout << "    " << name << ": " << actual << " KB do not fit SIZE; listed as " << storable
+                  << "." << std::endl;
+}
+
+void AreaDirectory::checkDate(const std::string& name)
+{
+    std::string listed;
+    fileList_.field("DATE").get(listed, StripMode::both);
+    const ListedFile& file = listing_.current();
+    if (listed == file.date)
+        return;
+    std::cout << "    " << name << ": " << " Listed Date: " << listed << std::endl;
+    std::cout << "    " << std::string(name.size() + 3, ' ') << " Actual Date: " << file.date << std::endl;
+    // Stored with the file's own century: MM/DD/YY text would be written back as 19YY.
+    fileList_.field("DATE").assign(file.storedDate);
+}
+
+void AreaDirectory::addUnlistedFiles()
+{
+    for (const ListedFile& file : listing_.files()) {
+        std::string upperName = file.name;
+        std::transform(upperName.begin(), upperName.end(), upperName.begin(),
+                       [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+        fileList_.appendBlank();
+        fileList_.field("ENTRYTYPE").assignLong(static_cast<long>(EntryType::unlisted) - '0');
+        fileList_.field("DOSNAME").assign(upperName);
+        fileList_.field("SIZE").assignLong(std::min(kilobytesOf(file.size), largestListedSize));
+        fileList_.field("DATE").assign(file.storedDate);
+        fileList_.field("DLCOUNT").assignLong(0);
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Every name of a BBS file that the sorter builds, in one place. Paths stay in OS/2 form (backslashes,
+// optional "X:" prefix); the data layer maps them to host paths at each file-system call.
+//
+// A file list is named "FE" + six digits + ".DBF" (the directory number) and lives in DIRFILES\<last digit>
+// of the home directory, beside its working copy (".$$$") and its sort index (".SRT").
+#include <optional>
+#include <string>
+
+namespace bbs {
+
+// The home directory is used as configured: it is expected to end in a backslash.
+std::string tickAreaTable(const std::string& home);        // CTL\_TNAMES
+std::string diskTable(const std::string& home);            // CTL\_DNAMES
+std::string globalSettingsTable(const std::string& home);  // CTL\_GSET
+std::string areasDirectory(const std::string& home);       // AREAS\ (ends in a backslash)
+std::string fileAreaTable(const std::string& areasDir, const std::string& fileArea);
+
+// "FE000042.DBF" for 42; nothing when the number does not fit the six digits (or is negative).
+std::optional<std::string> fileListName(long directoryNumber);
+constexpr long highestDirectoryNumber = 999999;
+
+// True for a 12-character name with its extension dot at position 8, the form fileListName makes and
+// the only form whose list directory and sibling names are defined.
+bool isFileListName(const std::string& listName);
+
+// DIRFILES\<eighth character of the name>\ below the home directory. REQUIRES: isFileListName(listName).
+std::string listDirectory(const std::string& home, const std::string& listName);
+std::string fileListPath(const std::string& home, const std::string& listName);
+
+// The same name with its three extension characters replaced. REQUIRES: isFileListName(name).
+std::string workingCopyOf(const std::string& listName);    // ".$$$"
+std::string sortIndexOf(const std::string& listName);      // ".SRT"
+std::string listOf(const std::string& workingName);        // ".DBF"
+
+// The directory's full path: "X:" + DIRPATH when the drive letter is not blank, else DIRPATH alone.
+std::string directoryPath(char driveLetter, const std::string& dirPath);
+
+// A new area's directory: a sibling of the TIC directory named after the tick area, ending in a backslash.
+std::string siblingDirectory(const std::string& ticDirectoryPath, const std::string& name);
+// The stored form of a directory path: without the "X:" that directoryPath put in front.
+std::string storedDirectoryPath(char driveLetter, const std::string& directoryPath);
+
+// Names that come from outside (a tick area from a TIC description, DOSNAME from a TIC list) are glued
+// onto directory paths; a name is used only when it stays a single entry of its directory: not empty,
+// not "." or "..", and without '\', '/', ':' or control characters.
+bool isPlainFileName(const std::string& name);
+
+}  // namespace bbs

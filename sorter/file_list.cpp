@@ -1,0 +1,23 @@
+#include "sorter/file_list.h"
+
+#include "data/database.h"
+
+bool isEntryType(Database& list, EntryType type)
+{
+    return list.field("ENTRYTYPE").charAt(1) == static_cast<char>(type);
+}
+
+void addFileListFields(Database& list)
+{
+    list.addField("ENTRYTYPE", 'N', 2, 0);
+    list.addField("DOSNAME", 'C', 12, 0);
+    list.addField("SIZE", 'N', 4, 0);
+    list.addField("DATE", 'D', 8, 0);
+    list.addField("DESCRIPTIO", 'C', 76, 0);
+    list.addField("DLCOUNT", 'N', 3, 0);
+}
+
+long kilobytesOf(unsigned long long bytes)
+{
+    return static_cast<long>((bytes + 1023) / 1024);
+}

@@ -1,0 +1,196 @@
+// Bringing a working copy back: purge, put it in place of its list, or rebuild the list sorted.
+#include <cstring>
+#include <iostream>
+
+#include "data/file_helpers.h"
+#include "output/error.h"
+#include "sorter/area_directory.h"
+#include "sorter/bbs_paths.h"
+#include "sorter/file_list.h"
+#include "sorter/retry_prompt.h"
+
+namespace {
+
+std::string dosNameOf(Database& list)
+{
+    std::string name;
+    list.field("DOSNAME").get(name, StripMode::both);
+    return name;
+}
+
+// Appends a copy of the source's current record image (deletion flag included) to the target.
+// Both tables have the file-list layout, so their records are equally wide.
+void appendRecordImage(Database& source, Database& target)
+{
+    target.appendBlank();
+    std::memcpy(target.recordBuffer(), source.recordBuffer(), target.recordWidth());
+    target.setChanged();
+}
+
+}  // namespace
+
+bool AreaDirectory::deleteListedFile()
+{
+    const std::string name = dosNameOf(fileList_);
+    if (name.empty())
+        return false;   // the path would name the directory itself
+    const std::string path = directoryPath_ + name;
+    if (!bbs::isPlainFileName(name)) {
+        std::cout << "Not deleting " << path << ": the name reaches outside its directory." << std::endl;
+        return false;
+    }
+    if (fileAccess(path) != 0)
+        return false;
+    if (dosDelete(path) != 0) {
+        std::cout << "Unable to delete file: " << path << std::endl;
+        return true;
+    }
+    return false;
+}
+
+void AreaDirectory::markContinuationsDeleted()
+{
+    while (!fileList_.eof() && isEntryType(fileList_, EntryType::continuation)) {
+        fileList_.deleteRecord();
+        fileList_.skip();
+    }
+}
+
+void AreaDirectory::skipContinuations()
+{
+    while (!fileList_.eof() && isEntryType(fileList_, EntryType::continuation))
+        fileList_.skip();
+}
+
+void AreaDirectory::purge()
+{
+    fileList_.top();
+    while (!fileList_.eof()) {
+        if (fileList_.isDeleted() && isEntryType(fileList_, EntryType::file)) {
+            // A failed deletion is reported once; the entry still goes with its continuation lines.
+            if (notFoundByCleaning_.count(fileList_.recordNumber()) == 0)
+                deleteListedFile();
+            fileList_.skip();
+            markContinuationsDeleted();
+        } else if (isEntryType(fileList_, EntryType::unlisted)) {
+            if (fileList_.isDeleted())
+                deleteListedFile();
+            fileList_.deleteRecord();
+            fileList_.skip();
+            markContinuationsDeleted();
+        } else {
+            fileList_.skip();
+            skipContinuations();
+        }
+    }
+    fileList_.pack();
+    notFoundByCleaning_.clear();   // record numbers change with the pack
+}
+
+void AreaDirectory::replaceList(const std::string& listPath)
+{
+    if (fileAccess(listPath) == 0 && removeFile(listPath) != 0)
+        throw SystemError();
+    if (renameFile(workingCopyPath(), listPath) != 0)
+        throw SystemError();
+}
+
+void AreaDirectory::closeWithRetry()
+{
+    purge();
+    fileList_.close();
+    const std::string listPath = listDirectory_ + bbs::listOf(listName_);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            replaceList(listPath);
+            return;
+        } catch (const SystemError& failure) {
+            // Giving up leaves the working copy under its "$$$" name: it is never deleted here.
+            if (prompt_.askRetry(listPath, failure.message(), attempt) == RetryPrompt::Answer::giveUp)
+                return;
+        }
+    }
+}
+
+void AreaDirectory::buildSortIndex(Database& index)
+{
+    index.addField("ENTRYTYPE", 'N', 2, 0);
+    index.addField("DOSNAME", 'C', 12, 0);
+    index.addField("DATE", 'D', 8, 0);
+    // Ten digits, not four: a list of more than 9,999 records would otherwise store RECNUM as
+    // asterisks and lose its entries in the rebuild. Nothing but this run reads the index.
+    index.addField("RECNUM", 'N', 10, 0);
+    index.create();
+    try {
+        for (fileList_.top(); !fileList_.eof(); fileList_.skip()) {
+            if (!isEntryType(fileList_, EntryType::file))
+                continue;
+            index.appendBlank();
+            index.field("ENTRYTYPE").assign(fileList_.field("ENTRYTYPE"));
+            index.field("DOSNAME").assign(fileList_.field("DOSNAME"));
+            index.field("DATE").assign(fileList_.field("DATE"));
+            index.field("RECNUM").assignLong(fileList_.recordNumber());
+        }
+    } catch (...) {
+        index.close();
+        throw;
+    }
+}
+
+void AreaDirectory::rebuildList(Database& newList, Database& index)
+{
+    newList.copyStructure(fileList_);
+    newList.create();
+    try {
+        fileList_.top();
+        while (!fileList_.eof() && isEntryType(fileList_, EntryType::header)) {
+            appendRecordImage(fileList_, newList);
+            fileList_.skip();
+        }
+        // Records above the first file entry that are not header lines at the very top belong to no
+        // entry; they keep their order right behind the header lines rather than being dropped.
+        while (!fileList_.eof() && !isEntryType(fileList_, EntryType::file)) {
+            appendRecordImage(fileList_, newList);
+            fileList_.skip();
+        }
+        for (index.top(); !index.eof(); index.skip()) {
+            fileList_.go(index.field("RECNUM").asLong());
+            do {
+                appendRecordImage(fileList_, newList);
+                fileList_.skip();
+            } while (!fileList_.eof() && !isEntryType(fileList_, EntryType::file));
+        }
+    } catch (...) {
+        newList.close();
+        index.close();
+        throw;
+    }
+}
+
+void AreaDirectory::sortList(const std::string& fieldName)
+{
+    purge();
+    const std::string indexPath = listDirectory_ + bbs::sortIndexOf(listName_);
+    const std::string listPath = listDirectory_ + bbs::listOf(listName_);
+
+    Database index(indexPath);
+    buildSortIndex(index);
+    Database newList(listPath);
+    try {
+        index.sort(fieldName);
+        // From here until the rebuild is closed the working copy holds the only full copy of the list.
+        if (fileAccess(listPath) == 0 && removeFile(listPath) != 0)
+            throw SystemError();
+        rebuildList(newList, index);
+    } catch (...) {
+        index.close();
+        throw;
+    }
+    index.close();
+    newList.close();
+    fileList_.close();
+    if (removeFile(indexPath) != 0)
+        throw SystemError();
+    if (removeFile(workingCopyPath()) != 0)
+        throw SystemError();
+}

@@ -1,0 +1,144 @@
+// New areas: a tick area the BBS does not carry yet, listed in a filebone list, gets a directory
+// number, an empty file list, a directory beside the TIC directory, a file-area record and a
+// tick-area record.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "data/file_helpers.h"
+#include "data/platform/host_path.h"
+#include "sorter/bbs_paths.h"
+#include "sorter/file_list.h"
+#include "sorter/filebone.h"
+#include "sorter/sort_run.h"
+
+std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
+{
+    // The name comes from a TIC description written by the FidoNet side and becomes a directory name.
+    if (!bbs::isPlainFileName(name))
+        return "tick area name \"" + name + "\" is not a plain directory name";
+    // A name cut to the field's width would never be found again, and every run would make a new area.
+    const int width = tickAreas_.field("TICKAREA").length();
+    if (static_cast<int>(name.size()) > width)
+        return "tick area name " + name + " is longer than the " + std::to_string(width) +
+               " characters of TICKAREA";
+    const std::string stored =
+        bbs::storedDirectoryPath(ticArea_.driveLetter(), bbs::siblingDirectory(ticArea_.directoryPath(), name));
+    const int pathWidth = tickAreas_.field("DIRPATH").length();
+    if (static_cast<int>(stored.size()) > pathWidth)
+        return "directory path " + stored + " is longer than the " + std::to_string(pathWidth) +
+               " characters of DIRPATH";
+    return std::nullopt;
+}
+
+std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
+{
+    std::optional<std::string> description;
+    for (const char* listName : {"filebone.na", "filebone.no"}) {
+        if (description)
+            break;
+        std::ifstream list(toHostPath(ticArea_.directoryPath() + listName));
+        if (!list)
+            continue;
+        std::cout << "  Checking " << listName << " for " << name;
+        description = scanFilebone(list, name);
+    }
+    std::cout << std::endl;
+    return description;
+}
+
+bool SortRun::createArea(const std::string& name, const std::string& description)
+{
+    std::cout << "*NEW AREA*  " << name << std::endl;
+    const std::optional<std::string> listName = createFileList();
+    if (!listName)
+        return false;
+
+    Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
+    areas.open();
+    try {
+        areas.top();
+        if (!areas.locate("DIRFILE", bbs::listOf(ticArea_.listName()), CaseCompare::ignoreCase)) {
+            // The new directory inherits every field of the TIC directory's record.
+            const std::string image(areas.recordBuffer(), areas.recordWidth());
+            areas.appendBlank();
+            std::memcpy(areas.recordBuffer(), image.data(), image.size());
+            areas.setChanged();
+            areas.recall();
+        } else {
+            areas.appendBlank();
+        }
+
+        const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
+        const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
+        std::cout << "  Creating: " << withoutSeparator << std::endl;
+        dosCreateDir(withoutSeparator);   // an existing directory is used as it is
+
+        const std::string stored = bbs::storedDirectoryPath(ticArea_.driveLetter(), directory);
+        areas.field("DISKNAME").assign(ticArea_.diskName());
+        areas.field("DIRPATH").assign(stored);
+        areas.field("DIRDESC").assign(description);
+        areas.field("DIRFILE").assign(*listName);
+
+        tickAreas_.appendBlank();
+        tickAreas_.field("TICKAREA").assign(name);
+        tickAreas_.field("DISKNAME").assign(ticArea_.diskName());
+        tickAreas_.field("DIRPATH").assign(stored);
+        tickAreas_.field("DIRFILE").assign(*listName);
+
+        areas.sort("DIRDESC");
+    } catch (...) {
+        areas.close();
+        throw;
+    }
+    areas.close();
+    return true;
+}
+
+std::optional<std::string> SortRun::createFileList()
+{
+    const std::string& home = settings_.homeDirectory;
+    Database globalSettings(bbs::globalSettingsTable(home));
+    globalSettings.open();
+    // Two processes creating areas at once must not be handed the same number: the number is read,
+    // raised and written back under the whole-table lock.
+    globalSettings.lockFile();
+    std::optional<std::string> listName;
+    std::string refusal;
+    try {
+        globalSettings.top();   // read the record again now that nobody else can change it
+        DataField& highDir = globalSettings.field("HIGHDIR");
+        const long number = highDir.asLong() + 1;
+        listName = bbs::fileListName(number);
+        if (!listName || static_cast<int>(std::to_string(number).size()) > highDir.length()) {
+            refusal = "no directory number left after HIGHDIR " + std::to_string(number - 1);
+            listName.reset();
+        } else if (fileAccess(bbs::fileListPath(home, *listName)) == 0) {
+            // HIGHDIR is behind the lists on disk; creating the list would wipe an existing area's.
+            refusal = bbs::fileListPath(home, *listName) + " exists already (HIGHDIR " +
+                      std::to_string(number - 1) + " is behind)";
+            listName.reset();
+        } else {
+            highDir.assignLong(number);
+            globalSettings.flush();
+        }
+    } catch (...) {
+        globalSettings.unlockFile();
+        globalSettings.close();
+        throw;
+    }
+    globalSettings.unlockFile();
+    globalSettings.close();
+    if (!listName) {
+        std::cout << "  REFUSED: " << refusal << "; the entry stays in the TIC area." << std::endl;
+        return std::nullopt;
+    }
+
+    const std::string listDirectory = bbs::listDirectory(home, *listName);
+    std::cout << "  Creating: " << listDirectory << *listName << std::endl;
+    Database list(listDirectory + *listName);
+    addFileListFields(list);
+    list.create();
+    list.close();
+    return listName;
+}

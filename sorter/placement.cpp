@@ -1,0 +1,88 @@
+// Placement of one file: the file moves from the TIC directory into its area's directory, and its
+// listing from the TIC list's working copy into the area list's working copy.
+#include <cstring>
+#include <iostream>
+#include <strings.h>
+
+#include "data/file_helpers.h"
+#include "output/error.h"
+#include "sorter/file_list.h"
+#include "sorter/sort_run.h"
+
+namespace {
+
+void copyRecordImage(Database& source, Database& target)
+{
+    std::memcpy(target.recordBuffer(), source.recordBuffer(), target.recordWidth());
+    target.setChanged();
+}
+
+}  // namespace
+
+void SortRun::placeFile()
+{
+    Database& ticList = ticArea_.fileList();
+    AreaDirectory target(settings_, prompt_);
+    try {
+        target.resolve(tickAreas_);
+        std::string fileName;
+        ticList.field("DOSNAME").get(fileName, StripMode::both);
+        std::cout << "  Moving: " << fileName << " to " << target.directoryPath() << std::endl;
+
+        // Listings travel as raw record images, which only works between lists of one layout.
+        if (target.fileList().recordWidth() != ticList.recordWidth())
+            throw Error("File list layouts differ: " + target.workingCopyPath() + " and " +
+                        ticArea_.workingCopyPath());
+        // An area whose directory is the TIC directory itself: a copy onto itself followed by the
+        // deletion of the source would destroy the file.
+        if (strcasecmp(target.directoryPath().c_str(), ticArea_.directoryPath().c_str()) == 0)
+            throw Error("Cannot move a file onto itself: " + target.directoryPath() + fileName);
+
+        const std::string source = ticArea_.directoryPath() + fileName;
+        const std::string destination = target.directoryPath() + fileName;
+        if (dosMove(source, destination) != 0 && dosCopy(source, destination) != 0)
+            throw Error("Cannot copy to file: " + destination);
+        if (fileAccess(source) == 0)
+            dosDelete(source);
+
+        Database& list = target.fileList();
+        list.top();
+        const bool overwrite = !list.locate("DOSNAME", fileName, CaseCompare::exact);
+        if (overwrite)
+            std::cout << "  " << fileName << " already exists - overwriting description." << std::endl;
+        ticList.deleteRecord();
+        copyListing(list, overwrite);
+        target.closeWithRetry();
+    } catch (const Error& failure) {
+        target.discardWorkingCopy();
+        std::cout << "ERROR: " << failure.message() << std::endl;
+        return;
+    }
+    rememberTouchedArea(tickAreas_.recordNumber());
+}
+
+// Copies the TIC entry (its type-1 record, current, and the type-2 records behind it) into the target:
+// appended at the end, or over the old entry of the same name, inserting or dropping continuation
+// lines so that the old entry's records are replaced in place.
+void SortRun::copyListing(Database& list, bool overwrite)
+{
+    Database& ticList = ticArea_.fileList();
+    for (;;) {
+        if (!overwrite)
+            list.appendBlank();
+        copyRecordImage(ticList, list);
+        list.recall();   // the copied type-1 record carries the TIC entry's deletion mark
+        ticList.skip();
+        if (ticList.eof() || !isEntryType(ticList, EntryType::continuation))
+            break;
+        if (overwrite) {
+            list.skip();
+            if (list.eof() || !isEntryType(list, EntryType::continuation))
+                list.insertBlank();
+        }
+    }
+    if (overwrite) {
+        for (list.skip(); !list.eof() && isEntryType(list, EntryType::continuation); list.skip())
+            list.deleteRecord();
+    }
+}

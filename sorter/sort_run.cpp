@@ -1,0 +1,149 @@
+#include "sorter/sort_run.h"
+
+#include <algorithm>
+#include <iostream>
+#include <strings.h>
+
+#include "output/error.h"
+#include "sorter/bbs_paths.h"
+#include "sorter/file_list.h"
+
+namespace {
+
+constexpr const char* tickAreaMarker = "Undefined Tick Area: ";
+constexpr std::size_t tickAreaMarkerLength = 21;
+constexpr std::size_t firstMarkerPosition = 45;
+
+std::string trimmedField(Database& table, const char* name)
+{
+    std::string text;
+    table.field(name).get(text, StripMode::both);
+    return text;
+}
+
+}  // namespace
+
+SortRun::SortRun(const SorterSettings& settings, RetryPrompt& prompt)
+    : settings_(settings), prompt_(prompt), ticArea_(settings_, prompt)
+{
+}
+
+SortRun::~SortRun()
+{
+    close();
+}
+
+std::optional<std::string> SortRun::tickAreaOf(const std::string& description)
+{
+    for (std::size_t at = firstMarkerPosition; at + tickAreaMarkerLength <= description.size(); ++at) {
+        if (strncasecmp(description.c_str() + at, tickAreaMarker, tickAreaMarkerLength) != 0)
+            continue;
+        std::string name = description.substr(at + tickAreaMarkerLength);
+        if (name == "FILEBONE")
+            return std::nullopt;
+        return name;
+    }
+    return std::nullopt;
+}
+
+void SortRun::open()
+{
+    tickAreas_.setName(bbs::tickAreaTable(settings_.homeDirectory));
+    tickAreas_.open();
+    touchedAreas_.clear();
+    tickAreas_.top();
+    if (tickAreas_.locate("TICKAREA", "DEFAULT", CaseCompare::ignoreCase))
+        throw Error("Cannot sort TICs, no \"DEFAULT\" TIC area.");
+    ticArea_.resolve(tickAreas_);
+}
+
+void SortRun::run()
+{
+    std::cout << std::endl;
+    cleanTicArea();
+    placeMarkedFiles();
+    replaceTicList();
+    sortTouchedLists();
+}
+
+void SortRun::close()
+{
+    ticArea_.release();
+    tickAreas_.close();
+    touchedAreas_.clear();
+}
+
+void SortRun::cleanTicArea()
+{
+    ticArea_.autoClean();
+}
+
+void SortRun::placeMarkedFiles()
+{
+    Database& ticList = ticArea_.fileList();
+    for (ticList.top(); !ticList.eof(); ticList.skip()) {
+        if (!isEntryType(ticList, EntryType::file))
+            continue;
+        const long entryRecord = ticList.recordNumber();
+        const std::string storedName = ticList.field("DOSNAME").text();
+        const std::optional<std::string> tickArea = tickAreaOf(trimmedField(ticList, "DESCRIPTIO"));
+        if (!tickArea) {
+            std::cout << "  SKIPPING: " << storedName << std::endl;
+            continue;
+        }
+        std::cout << storedName << " - " << *tickArea << std::endl;
+        // DOSNAME is glued onto directory paths: a name that would reach outside its directory is
+        // not moved anywhere.
+        const std::string fileName = trimmedField(ticList, "DOSNAME");
+        if (!bbs::isPlainFileName(fileName))
+            std::cout << "  REFUSED: \"" << fileName
+                      << "\" is not a plain file name; the entry stays in the TIC area." << std::endl;
+        else
+            sendToArea(*tickArea);
+        // Placement leaves the TIC list behind the entry; the walk goes on right after its first record.
+        ticList.go(entryRecord);
+    }
+}
+
+void SortRun::sendToArea(const std::string& tickArea)
+{
+    tickAreas_.top();
+    if (!tickAreas_.locate("TICKAREA", tickArea, CaseCompare::ignoreCase)) {
+        placeFile();
+        return;
+    }
+    if (const auto refusal = refusalOfNewArea(tickArea)) {
+        std::cout << "  REFUSED: " << *refusal << "; the entry stays in the TIC area." << std::endl;
+        return;
+    }
+    const std::optional<std::string> description = lookUpFilebone(tickArea);
+    if (description && createArea(tickArea, *description))
+        placeFile();
+}
+
+void SortRun::rememberTouchedArea(long tickAreaRecord)
+{
+    if (std::find(touchedAreas_.begin(), touchedAreas_.end(), tickAreaRecord) == touchedAreas_.end())
+        touchedAreas_.push_back(tickAreaRecord);
+}
+
+void SortRun::replaceTicList()
+{
+    ticArea_.closeWithRetry();
+}
+
+void SortRun::sortTouchedLists()
+{
+    AreaDirectory area(settings_, prompt_);
+    for (const long tickAreaRecord : touchedAreas_) {
+        tickAreas_.go(tickAreaRecord);
+        try {
+            area.resolve(tickAreas_);
+            std::cout << "Sorting: " << area.workingCopyPath() << std::endl;
+            area.sortList("DOSNAME");
+        } catch (...) {
+            area.release();
+            throw;
+        }
+    }
+}

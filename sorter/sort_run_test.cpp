@@ -1,0 +1,292 @@
+#include "sorter/sort_run.h"
+
+#include "output/error.h"
+
+#include "sorter/sorter_test_world.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+void runOnce(const SorterSettings& settings, RetryPrompt& prompt)
+{
+    SortRun run(settings, prompt);
+    run.open();
+    run.run();
+    run.close();
+}
+
+}  // namespace
+
+TEST(TickAreaOf, FindsTheMarkerFromPosition45On)
+{
+    const std::string pad45(45, 'x');
+    struct Case { std::string description; std::optional<std::string> tickArea; } cases[] = {
+        {pad45 + "Undefined Tick Area: UTILS", "UTILS"},
+        {std::string(44, 'x') + "Undefined Tick Area: UTILS", std::nullopt},   // starts at 44
+        {pad45 + "undefined tick AREA: MixedCase", "MixedCase"},
+        {pad45 + "Undefined Tick Area: FILEBONE", std::nullopt},
+        {pad45 + "Undefined Tick Area: Filebone", "Filebone"},
+        {std::string(50, 'y') + "Undefined Tick Area: LATE", "LATE"},
+        {pad45 + "Undefined Tick Area:", std::nullopt},
+        {"short", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SortRun::tickAreaOf(c.description), c.tickArea) << c.description;
+}
+
+using SortRunTest = SorterWorld;
+
+TEST_F(SortRunTest, PlacesMarkedFilesWithTheirLinesAndSortsTheTargetList)
+{
+    putFile("TIC/B.ZIP", 2048);
+    putFile("TIC/KEEP.TXT", 10);
+    putFile("UTILS/A.ZIP", 10);
+    putFile("UTILS/C.ZIP", 10);
+    bbs.writeList(ticList, {{1, "B.ZIP", 2, "20240315", {BbsBuilder::markedDescription("Bee", "utils"), "more bee"}, 0},
+                            {1, "KEEP.TXT", 1, "20240315", {"not marked"}, 0}});
+    bbs.writeList(utilsList, {{0, "", 0, "", {"== Utilities =="}, 0},
+                              {1, "C.ZIP", 1, "20240315", {"Sea", "sea 2"}, 3},
+                              {1, "A.ZIP", 1, "20240315", {"Ay"}, 1}});
+    runOnce(settings, prompt);
+
+    EXPECT_TRUE(exists("UTILS/B.ZIP"));
+    EXPECT_FALSE(exists("TIC/B.ZIP"));
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:KEEP.TXT"}));
+    EXPECT_EQ(namesOf(readList(utilsList)),
+              (Lines{"0:", "1:A.ZIP", "1:B.ZIP", "2:more bee", "1:C.ZIP", "2:sea 2"}));
+    const Lines lines = transcriptLines();
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1].rfind("AUTO-CLEANING: ", 0), 0u);
+    EXPECT_EQ(lines[2], "  Directory: TICFILES - FE000001.$$$");
+    EXPECT_EQ(lines[3], "  Disk: main");
+    EXPECT_EQ(lines[4], "  Scanning directory...");
+    EXPECT_EQ(lines[5], "B.ZIP        - utils");
+    EXPECT_EQ(lines[6], "  Moving: B.ZIP to " + dirPath("UTILS"));
+    EXPECT_EQ(lines[7], "  SKIPPING: KEEP.TXT    ");
+    EXPECT_EQ(lines.back(), "Sorting: " + bbs.home() + "DIRFILES\\2\\FE000002.$$$");
+    EXPECT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000002.$$$")));
+    EXPECT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000002.SRT")));
+    EXPECT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000001.$$$")));
+}
+
+TEST_F(SortRunTest, OverwritesAnExistingEntryInPlace)
+{
+    putFile("TIC/B.ZIP", 3000);
+    putFile("UTILS/B.ZIP", 10);
+    bbs.writeList(ticList, {{1, "B.ZIP", 3, "20240315", {BbsBuilder::markedDescription("New bee", "UTILS"), "new 2"}, 0}});
+    bbs.writeList(utilsList, {{1, "B.ZIP", 1, "19990101", {"Old bee", "old 2", "old 3", "old 4"}, 7},
+                              {1, "b.zip", 1, "19990101", {"other case"}, 0},
+                              {1, "C.ZIP", 1, "19990101", {"Sea"}, 0}});
+    runOnce(settings, prompt);
+
+    EXPECT_TRUE(transcriptHas("  B.ZIP already exists - overwriting description."));
+    const auto records = readList(utilsList);
+    EXPECT_EQ(namesOf(records), (Lines{"1:B.ZIP", "2:new 2", "1:C.ZIP", "1:b.zip"}));
+    EXPECT_EQ(records[0].downloads, 0);
+    EXPECT_EQ(records[0].size, 3);
+    EXPECT_EQ(records[0].storedDate, "20240315");
+    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/UTILS/B.ZIP"), 3000u);
+}
+
+TEST_F(SortRunTest, OverwriteInsertsContinuationLinesAheadOfTheNextEntry)
+{
+    putFile("TIC/B.ZIP", 10);
+    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("B", "UTILS"), "n2", "n3"}, 0}});
+    bbs.writeList(utilsList, {{1, "B.ZIP", 1, "19990101", {"old"}, 7}, {1, "C.ZIP", 1, "19990101", {"Sea"}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:B.ZIP", "2:n2", "2:n3", "1:C.ZIP"}));
+}
+
+TEST_F(SortRunTest, CleaningCorrectsReportsAndNeverDeletesAFileItMissed)
+{
+    putFile("TIC/NOTES", 10);               // listed as NOTES: only NOTES. would match it
+    putFile("TIC/DUP.ZIP", 10);             // listed twice
+    putFile("TIC/size.zip", 10240, 2024, 3, 15);
+    putFile("TIC/EXTRA.ZIP", 10241);        // not listed
+    putFile("TIC/.hidden", 10);
+    bbs.writeList(ticList, {{1, "GONE.ZIP", 1, "20240315", {"gone", "gone 2"}, 0},
+                            {1, "NOTES", 1, "20240315", {"notes"}, 0},
+                            {1, "DUP.ZIP", 1, "20240315", {"first"}, 0},
+                            {1, "DUP.ZIP", 1, "20240315", {"second"}, 0},
+                            {1, "SIZE.ZIP", 9, "19240315", {"size"}, 0}});
+    runOnce(settings, prompt);
+
+    EXPECT_TRUE(transcriptHas("    GONE.ZIP not found."));
+    EXPECT_TRUE(transcriptHas("    NOTES not found."));
+    EXPECT_TRUE(transcriptHas("    DUP.ZIP not found."));
+    EXPECT_TRUE(transcriptHas("    SIZE.ZIP:  Listed Size: 9"));
+    EXPECT_TRUE(transcriptHas("                Actual Size: 10"));
+    EXPECT_FALSE(transcriptHas("    SIZE.ZIP:  Listed Date: 03/15/24"));   // same MM/DD/YY, other century
+    // The files whose entries were dropped are all still there.
+    EXPECT_TRUE(exists("TIC/NOTES"));
+    EXPECT_TRUE(exists("TIC/DUP.ZIP"));
+    EXPECT_TRUE(exists("TIC/EXTRA.ZIP"));
+    const auto records = readList(ticList);
+    EXPECT_EQ(namesOf(records), (Lines{"1:DUP.ZIP", "1:SIZE.ZIP"}));
+    EXPECT_EQ(records[1].size, 10);
+    EXPECT_EQ(records[1].storedDate, "19240315");
+}
+
+TEST_F(SortRunTest, ACorrectedDateKeepsTheFilesCentury)
+{
+    putFile("TIC/OLD.ZIP", 10, 2024, 3, 15);
+    bbs.writeList(ticList, {{1, "OLD.ZIP", 1, "19950101", {"old"}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("    OLD.ZIP:  Listed Date: 01/01/95"));
+    EXPECT_TRUE(transcriptHas("               Actual Date: 03/15/24"));
+    EXPECT_EQ(readList(ticList)[0].storedDate, "20240315");
+}
+
+TEST_F(SortRunTest, HostDeletedEntriesStillTakeTheirFiles)
+{
+    putFile("TIC/OLD.ZIP", 10);
+    bbs.writeList(ticList, {{1, "OLD.ZIP", 1, "20240315", {"old", "old 2"}, 0}, {1, "KEEP.ZIP", 1, "20240315", {"k"}, 0}});
+    putFile("TIC/KEEP.ZIP", 10);
+    {
+        Database list(bbs.listHostPath(ticList));
+        list.open();
+        list.deleteRecord();
+        list.close();
+    }
+    runOnce(settings, prompt);
+    EXPECT_FALSE(exists("TIC/OLD.ZIP"));
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:KEEP.ZIP"}));
+}
+
+TEST_F(SortRunTest, AFailedPlacementIsReportedAndTheWalkGoesOn)
+{
+    putFile("TIC/B.ZIP", 10);
+    bbs.writeList(ticList, {{1, "GONE.ZIP", 1, "20240315", {BbsBuilder::markedDescription("g", "UTILS")}, 0},
+                            {1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("ERROR: Cannot copy to file: " + dirPath("UTILS") + "GONE.ZIP"));
+    EXPECT_TRUE(exists("UTILS/B.ZIP"));
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:B.ZIP"}));
+    EXPECT_TRUE(readList(ticList).empty());
+}
+
+TEST_F(SortRunTest, NamesFromOutsideNeverReachOutsideTheirDirectories)
+{
+    putFile("EVIL.ZIP", 10);                // beside the TIC directory
+    tmp.write("BBS/TIC/filebone.na", "AREA ..\\OUT 0 ! escape\nAREA OK 0 ! fine\n");
+    bbs.writeList(ticList, {{1, "..\\EVIL.ZIP", 1, "20240315", {BbsBuilder::markedDescription("e", "UTILS")}, 0},
+                            {1, "X.ZIP", 1, "20240315", {BbsBuilder::markedDescription("x", "..\\OUT")}, 0}});
+    putFile("TIC/X.ZIP", 10);
+    runOnce(settings, prompt);
+
+    EXPECT_TRUE(transcriptHas("  REFUSED: \"..\\EVIL.ZIP\" is not a plain file name; the entry stays in the TIC area."));
+    EXPECT_TRUE(transcriptHas("  REFUSED: tick area name \"..\\OUT\" is not a plain directory name; the entry stays in the TIC area."));
+    EXPECT_TRUE(exists("EVIL.ZIP"));
+    EXPECT_FALSE(exists("UTILS/EVIL.ZIP"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "OUT"));
+    EXPECT_TRUE(exists("TIC/X.ZIP"));
+    EXPECT_EQ(highDir(), 2);
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:X.ZIP"}));   // ..\EVIL.ZIP was not found in TIC
+}
+
+TEST_F(SortRunTest, CreatesANewAreaFromTheFileboneListOnce)
+{
+    putFile("TIC/N1.ZIP", 10);
+    putFile("TIC/N2.ZIP", 10);
+    tmp.write("BBS/TIC/filebone.no", "AREA NEWAREA 0 ! Brand new things  \n");
+    bbs.writeList(ticList, {{1, "N1.ZIP", 1, "20240315", {BbsBuilder::markedDescription("n1", "NEWAREA")}, 0},
+                            {1, "N2.ZIP", 1, "20240315", {BbsBuilder::markedDescription("n2", "NEWAREA")}, 0}});
+    runOnce(settings, prompt);
+
+    const Lines lines = transcriptLines();
+    const Lines expected{"N1.ZIP       - NEWAREA",
+                         "  Checking filebone.no for NEWAREA",
+                         "*NEW AREA*  NEWAREA",
+                         "  Creating: " + bbs.home() + "DIRFILES\\3\\FE000003.DBF",
+                         "  Creating: " + BbsBuilder::os2Path(tmp / "BBS/NEWAREA"),
+                         "  Moving: N1.ZIP to " + dirPath("NEWAREA"),
+                         "N2.ZIP       - NEWAREA",
+                         "  Moving: N2.ZIP to " + dirPath("NEWAREA"),
+                         "Sorting: " + bbs.home() + "DIRFILES\\3\\FE000003.$$$"};
+    EXPECT_EQ(Lines(lines.end() - expected.size(), lines.end()), expected);
+    EXPECT_EQ(highDir(), 3);
+    EXPECT_TRUE(exists("NEWAREA/N1.ZIP"));
+    EXPECT_EQ(namesOf(readList("FE000003.DBF")), (Lines{"1:N1.ZIP", "1:N2.ZIP"}));
+
+    Database areas(bbs.home() + "AREAS\\TICFILES");
+    areas.open();
+    std::vector<std::string> descriptions;
+    for (areas.top(); !areas.eof(); areas.skip()) {
+        std::string d;
+        areas.field("DIRDESC").get(d, StripMode::both);
+        descriptions.push_back(d);
+        if (d == "Brand new things") {
+            EXPECT_EQ(areas.field("SECURITY").asLong(), 10);   // inherited from the TIC area's record
+            std::string path;
+            areas.field("DIRPATH").get(path, StripMode::both);
+            EXPECT_EQ(path, dirPath("NEWAREA"));
+        }
+    }
+    areas.close();
+    EXPECT_EQ(descriptions, (Lines{"Brand new things", "Files from TIC echoes", "Utilities"}));
+}
+
+TEST_F(SortRunTest, RefusesNewAreasWhenNoNumberIsLeftOrTheListExists)
+{
+    putFile("TIC/N1.ZIP", 10);
+    tmp.write("BBS/TIC/filebone.na", "AREA NEWAREA 0 ! New\n");
+    bbs.writeList(ticList, {{1, "N1.ZIP", 1, "20240315", {BbsBuilder::markedDescription("n1", "NEWAREA")}, 0}});
+    bbs.setHighDir(999999);
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("  REFUSED: no directory number left after HIGHDIR 999999; the entry stays in the TIC area."));
+    EXPECT_EQ(highDir(), 999999);
+    EXPECT_TRUE(exists("TIC/N1.ZIP"));
+
+    bbs.setHighDir(1);   // FE000002.DBF is the UTILS list
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("  REFUSED: " + bbs.home() +
+                              "DIRFILES\\2\\FE000002.DBF exists already (HIGHDIR 1 is behind); the entry stays in the TIC area."));
+    EXPECT_EQ(highDir(), 1);
+    EXPECT_FALSE(exists("NEWAREA"));
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:N1.ZIP"}));
+}
+
+TEST_F(SortRunTest, MissingDefaultRecordFailsOpen)
+{
+    Database tickAreas(bbs.home() + "CTL\\_TNAMES");
+    tickAreas.open();
+    tickAreas.field("TICKAREA").assign("NOTDEFAULT");
+    tickAreas.close();
+    SortRun run(settings, prompt);
+    try {
+        run.open();
+        FAIL() << "open succeeded";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "Cannot sort TICs, no \"DEFAULT\" TIC area.");
+    }
+}
+
+TEST_F(SortRunTest, AnUnknownDiskFailsThatPlacementOnly)
+{
+    putFile("TIC/B.ZIP", 10);
+    bbs.addArea("LOST", "NODISK", dirPath("LOST"), 7, "Lost");
+    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "LOST")}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("ERROR: NODISK: diskname not found in _DNAMES.DBF"));
+    EXPECT_TRUE(exists("TIC/B.ZIP"));
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:B.ZIP"}));
+}
+
+class NarrowTickAreaWorld : public SorterWorld {
+protected:
+    NarrowTickAreaWorld() : SorterWorld(8) {}
+};
+
+TEST_F(NarrowTickAreaWorld, RefusesATickAreaNameLongerThanTheField)
+{
+    putFile("TIC/L.ZIP", 10);
+    tmp.write("BBS/TIC/filebone.na", "AREA LONGNAME9 0 ! Too long\n");
+    bbs.writeList(ticList, {{1, "L.ZIP", 1, "20240315", {BbsBuilder::markedDescription("l", "LONGNAME9")}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("  REFUSED: tick area name LONGNAME9 is longer than the 8 characters of TICKAREA; "
+                              "the entry stays in the TIC area."));
+    EXPECT_EQ(highDir(), 2);
+    EXPECT_TRUE(exists("TIC/L.ZIP"));
+}
