@@ -31,7 +31,7 @@ bool hasMemoField(const RecordLayout& layout)
 Table::Table(std::unique_ptr<DbfFile> dbf) : dbf_(std::move(dbf)), record_(dbf_->recordLength(), ' ')
 {
     hasProductionIndex_ = (dbf_->structure().header.tableFlags & dbf::kHasProductionIndex) != 0;
-    cdxPath_ = companionPath(dbf_->path(), "CDX");
+    if (hasProductionIndex_) cdxPath_ = companionPath(dbf_->path(), "CDX");
 }
 
 Table::~Table()
@@ -145,7 +145,14 @@ void Table::commit()
         return;
     }
     requireWritable();
-    checkIndex();
+    try {
+        checkIndex();
+    } catch (...) {
+        // The index refused the change: drop it, or every later move would try it again.
+        changed_ = false;
+        load();
+        throw;
+    }
     auto recno = static_cast<std::uint32_t>(recno_);
     std::vector<char> before;
     if (maintainer_) {
