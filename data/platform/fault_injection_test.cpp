@@ -1,18 +1,12 @@
 #include "data/platform/fault_injection.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "data/platform/system_file_services.h"
 #include "data/platform/temporary_directory.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,40 +57,21 @@ TEST(FaultInjection, EnvironmentChoosesTheServices) {
     EXPECT_EQ(injected.exists("/"), 0);
 }
 
-// Run as a child process with QUILLON_FAIL_AT=1 (the test below): the variable was read before main.
-TEST(FaultInjection, ChildProcessSeesFirstOperationFail) {
-    const char* failAt = std::getenv("QUILLON_FAIL_AT");
-    if (failAt == nullptr || std::string(failAt) != "1") {
-        GTEST_SKIP() << "run by FaultInjection.ProgramReadsEnvironmentAtStart";
-    }
-    ::unsetenv("QUILLON_FAIL_AT");   // too late to matter
-    EXPECT_EQ(fileServices().exists("/"), EIO);
-    EXPECT_EQ(fileServices().exists("/"), 0);
-}
-
-TEST(FaultInjection, ProgramReadsEnvironmentAtStart) {
-    std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::string filter = "--gtest_filter=FaultInjection.ChildProcessSeesFirstOperationFail";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    std::vector<char*> environment;
-    std::string setting = "QUILLON_FAIL_AT=1";
-    environment.push_back(setting.data());
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string(*e).rfind("QUILLON_FAIL_", 0) != 0 && std::string(*e).rfind("GTEST_", 0) != 0) {
-            environment.push_back(*e);
-        }
-    }
-    environment.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environment.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+// The variable is read as the program starts: a change afterwards makes no difference, and a program
+// started with it set fails the chosen operation. The death test re-executes this test program.
+TEST(FaultInjectionDeathTest, ProgramReadsEnvironmentAtStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv("QUILLON_FAIL_AT", "1", 1);
+    EXPECT_EXIT(
+        {
+            ::unsetenv("QUILLON_FAIL_AT");
+            bool firstFailed = fileServices().exists("/") == EIO;
+            bool secondRan = fileServices().exists("/") == 0;
+            std::exit(firstFailed && secondRan ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fileServices().exists("/"), 0);   // this process started without it
+    ::unsetenv("QUILLON_FAIL_AT");
 }
 
 }  // namespace
