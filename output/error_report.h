@@ -7,3 +7,7 @@
 // unattended mode) this needs no terminal takeover: the bytes are CR LF and the message, on standard
 // output when that is a terminal, else the controlling terminal, else standard error.
 void reportLine(const Error& error);
+
+// The "ERROR" box, white on red, in the middle of the screen: the message (wrapped at the box's edge,
+// broken at line feeds), then "Press any key...". Returns after a key; the screen is as before.
+void reportError(const Error& error);
