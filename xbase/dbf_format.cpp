@@ -149,7 +149,7 @@ Structure parseStructure(std::vector<std::uint8_t> region, std::uint64_t fileSiz
     int offset = 1;   // after the deletion flag
     for (;;) {
         if (at >= h.headerLength) damaged(fileName, "its field descriptors have no end marker");
-        if (region[at] == kDescriptorEnd) break;
+        if (region[at] == kDescriptorEnd || region[at] == kDescriptorEndLf) break;
         if (at + kDescriptorSize > h.headerLength) damaged(fileName, "its field descriptors overrun the header");
         Descriptor d = decodeDescriptor(region.data() + at);
         s.layout.push_back(FieldInfo{d.name, d.type, offset, d.length, d.decimals});

@@ -39,6 +39,7 @@ inline constexpr std::size_t kDecimalsAt = 17;
 inline constexpr std::size_t kFieldFlagsAt = 18;
 
 inline constexpr std::uint8_t kDescriptorEnd = 0x0D;
+inline constexpr std::uint8_t kDescriptorEndLf = 0x0A;   // seen in real files (a CR turned into LF); read alike
 inline constexpr std::uint8_t kEndOfData = 0x1A;
 inline constexpr char kLiveFlag = ' ';
 inline constexpr char kDeletedFlag = '*';
