@@ -7,6 +7,7 @@
 
 #include "data/platform/host_path.h"
 #include "output/error.h"
+#include "xbase/cdx/production_index.h"
 #include "xbase/errors.h"
 #include "xbase/sort_area.h"
 #include "xbase/table.h"
@@ -20,6 +21,9 @@ constexpr int kCreateFailed = 2;
 constexpr int kEngineFailed = -1;
 
 constinit EngineContext defaultEngine;
+
+// Every table opened through the engine keeps its production index true.
+const bool productionIndexesInstalled = (xbase::cdx::installProductionIndexes(), true);
 
 const char* const kInvalidDatabase = "Attempt to access invalid database.";
 
