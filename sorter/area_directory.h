@@ -55,7 +55,6 @@ private:
     void rebuildList(Database& newList, Database& index);
     void replaceList(const std::string& listPath);
     void markContinuationsDeleted();
-    void skipContinuations();
     void checkSize(const std::string& name);
     void checkDate(const std::string& name);
     void addUnlistedFiles();

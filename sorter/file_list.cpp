@@ -2,9 +2,9 @@
 
 #include "data/database.h"
 
-bool isEntryType(Database& list, EntryType type)
+char entryTypeCode(Database& list)
 {
-    return list.field("ENTRYTYPE").charAt(1) == static_cast<char>(type);
+    return list.field("ENTRYTYPE").charAt(1);
 }
 
 void addFileListFields(Database& list)

@@ -13,8 +13,10 @@ enum class EntryType : char {
     unlisted = '4',      // a file without an entry, added by cleaning and dropped by every purge
 };
 
-// The entry type of the current record. REQUIRES: the table is open and has ENTRYTYPE of width 2.
-bool isEntryType(Database& list, EntryType type);
+// The entry type of the current record: the second stored character of ENTRYTYPE.
+// REQUIRES: the table is open and has ENTRYTYPE of width 2.
+char entryTypeCode(Database& list);
+inline bool isEntryType(Database& list, EntryType type) { return entryTypeCode(list) == static_cast<char>(type); }
 
 // Adds the file-list fields (ENTRYTYPE N 2, DOSNAME C 12, SIZE N 4, DATE D 8, DESCRIPTIO C 76,
 // DLCOUNT N 3) to the table's pending definitions, ready for create().

@@ -56,34 +56,38 @@ void AreaDirectory::markContinuationsDeleted()
     }
 }
 
-void AreaDirectory::skipContinuations()
-{
-    while (!fileList_.eof() && isEntryType(fileList_, EntryType::continuation))
-        fileList_.skip();
-}
-
 void AreaDirectory::purge()
 {
+    bool anyDeleted = false;
     fileList_.top();
     while (!fileList_.eof()) {
-        if (fileList_.isDeleted() && isEntryType(fileList_, EntryType::file)) {
+        const char type = entryTypeCode(fileList_);   // one field look-up per record: lists are long
+        if (type == static_cast<char>(EntryType::file) && fileList_.isDeleted()) {
             // A failed deletion is reported once; the entry still goes with its continuation lines.
             if (notFoundByCleaning_.count(fileList_.recordNumber()) == 0)
                 deleteListedFile();
+            anyDeleted = true;
             fileList_.skip();
             markContinuationsDeleted();
-        } else if (isEntryType(fileList_, EntryType::unlisted)) {
+        } else if (type == static_cast<char>(EntryType::unlisted)) {
             if (fileList_.isDeleted())
                 deleteListedFile();
             fileList_.deleteRecord();
+            anyDeleted = true;
             fileList_.skip();
             markContinuationsDeleted();
         } else {
+            anyDeleted = anyDeleted || fileList_.isDeleted();
             fileList_.skip();
-            skipContinuations();
+            while (!fileList_.eof() && isEntryType(fileList_, EntryType::continuation)) {
+                anyDeleted = anyDeleted || fileList_.isDeleted();
+                fileList_.skip();
+            }
         }
     }
-    fileList_.pack();
+    // A pack with nothing to remove would only rewrite the file.
+    if (anyDeleted)
+        fileList_.pack();
     notFoundByCleaning_.clear();   // record numbers change with the pack
 }
 
@@ -154,7 +158,10 @@ void AreaDirectory::rebuildList(Database& newList, Database& index)
             fileList_.skip();
         }
         for (index.top(); !index.eof(); index.skip()) {
-            fileList_.go(index.field("RECNUM").asLong());
+            // In a list sorted by the last run the next entry is mostly the one already current.
+            const long entryRecord = index.field("RECNUM").asLong();
+            if (fileList_.eof() || fileList_.recordNumber() != entryRecord)
+                fileList_.go(entryRecord);
             do {
                 appendRecordImage(fileList_, newList);
                 fileList_.skip();
