@@ -72,10 +72,13 @@ void CdxMaintainer::refuse(const std::string& tag, const std::string& reason) co
     throw DatabaseError(tableName_ + ": index tag " + tag + " cannot be kept up to date: " + reason + ".");
 }
 
-void CdxMaintainer::checkWritable() {
+void CdxMaintainer::checkFile() const {
     if (!fileRefusal_.empty()) refuse("", fileRefusal_);
     if (!file_) refuse("", "the index is closed");
     if (!file_->writable()) refuse("", "the index file is read-only");
+}
+
+void CdxMaintainer::refreshTags() {
     try {
         file_->refresh();
         reloadIfChanged();
@@ -84,6 +87,11 @@ void CdxMaintainer::checkWritable() {
     }
     for (const Tag& t : tags_)
         if (!t.refusal.empty()) refuse(t.header.name, t.refusal);
+}
+
+void CdxMaintainer::checkWritable() {
+    checkFile();
+    refreshTags();
 }
 
 void CdxMaintainer::verifySampleKeys(const RecordReader& read, std::uint32_t recordCount) {
@@ -117,13 +125,10 @@ void CdxMaintainer::verifySampleKeys(const RecordReader& read, std::uint32_t rec
 
 template <typename Change>
 void CdxMaintainer::update(Change change) {
-    checkWritable();
+    checkFile();
     IndexLock lock(file_->descriptor(), file_->path());
-    file_->refresh();
     try {
-        reloadIfChanged();
-        for (const Tag& t : tags_)
-            if (!t.refusal.empty()) refuse(t.header.name, t.refusal);
+        refreshTags();
         change();
         file_->commit();
     } catch (...) {
@@ -191,15 +196,11 @@ void CdxMaintainer::recordChanged(std::uint32_t recno, const char* before, const
 }
 
 void CdxMaintainer::rebuild(const RecordSource& records) {
-    checkWritable();
+    checkFile();
     IndexLock lock(file_->descriptor(), file_->path());
-    file_->refresh();
-    reloadIfChanged();
+    refreshTags();
     std::vector<TagContent> contents;
-    for (const Tag& t : tags_) {
-        if (!t.refusal.empty()) refuse(t.header.name, t.refusal);
-        contents.push_back({t.header, t.definition->pad(), {}});
-    }
+    for (const Tag& t : tags_) contents.push_back({t.header, t.definition->pad(), {}});
     records([&](std::uint32_t recno, const char* record) {
         for (size_t i = 0; i < tags_.size(); ++i) {
             try {

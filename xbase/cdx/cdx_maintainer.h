@@ -51,6 +51,8 @@ private:
     };
     void load();
     void reloadIfChanged();
+    void checkFile() const;     // the file as a whole: refused, closed, read-only
+    void refreshTags();         // re-reads the tag headers; refuses when any tag cannot be kept
     [[noreturn]] void refuse(const std::string& tag, const std::string& reason) const;
     template <typename Change> void update(Change change);
     void insertKey(CdxFile& file, const Tag& tag, const std::string& key, std::uint32_t recno);
