@@ -59,6 +59,9 @@ void TerminalScreen::scrollUp(int left, int top, int right, int bottom, int line
 void TerminalScreen::present() {
     if (!terminal_.active()) {
         if (!wantsTerminal_) return;
+        // A refused takeover is reported once per attempt to draw; the line report that follows
+        // must go out as plain text rather than fail the same way.
+        wantsTerminal_ = false;
         terminal_.takeOver();   // draws everything through the repaint listener
         return;
     }
