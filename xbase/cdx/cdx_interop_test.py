@@ -303,3 +303,48 @@ def test_corpus_index_with_for_tags_is_maintained(tmp_path, cdx_name, dbf_name):
         else:
             assert added == [], t
         assert [k for k, _ in after[t]] == sorted(k for k, _ in after[t]), t
+
+
+CORPUS_INDEXES = [('rooms.cdx', 'rooms.dbf'), ('calls.CDX', 'calls.dbf'), ('contacts.CDX', 'contacts.dbf'),
+                  ('setup.CDX', 'setup.dbf'), ('types.CDX', 'types.dbf')]
+
+
+@pytest.mark.parametrize('cdx_name,dbf_name', CORPUS_INDEXES)
+def test_corpus_indexes_read_as_index_dump_reads_them(tmp_path, cdx_name, dbf_name):
+    cdx = os.path.join(CORPUS, cdx_name)
+    if not os.path.exists(cdx) or not shutil.which('index_dump'):
+        pytest.skip('corpus or index_dump absent')
+    dbf = os.path.join(str(tmp_path), 'T.DBF')
+    table = bytearray(open(os.path.join(CORPUS, dbf_name), 'rb').read())
+    hlen = int.from_bytes(table[8:10], 'little')
+    if table[0] in (0x03, 0xF5) and table[hlen - 1] == 0x0A:
+        table[hlen - 1] = 0x0D   # see the maintenance test above
+    open(dbf, 'wb').write(table)
+    memo = os.path.join(CORPUS, dbf_name[:-4] + '.FPT')
+    if os.path.exists(memo):
+        shutil.copyfile(memo, os.path.join(str(tmp_path), 'T.FPT'))
+    out = tool(dbf, 'dumptags', cdx).stdout.splitlines()
+    ours, tag = {}, None
+    for line in out:
+        if line.startswith('TAG '):
+            _, tag, kind = line.split()
+            ours[tag] = (kind, [])
+        else:
+            key, recno = line.split()
+            ours[tag][1].append((bytes.fromhex(key), int(recno)))
+    listed = subprocess.run(['index_dump', '--type=char', cdx], capture_output=True, text=True).stdout.split()
+    assert sorted(ours) == sorted(listed)
+    for name, (kind, entries) in ours.items():
+        if kind == '?':   # binary keys of another dialect: fixed-width key, blank, number, line end
+            raw = subprocess.run(['index_dump', '--type=char', cdx, name], capture_output=True).stdout
+            width, theirs, at = len(entries[0][0]) if entries else 0, [], 0
+            while at < len(raw):
+                end = raw.index(b'\n', at + width)
+                theirs.append((raw[at:at + width], int(raw[at + width + 1:end])))
+                at = end + 1
+            assert theirs == entries, name
+            continue
+        theirs = dump(cdx, name, kind == 'N')
+        assert [r for _, r in entries] == [r for _, r in theirs], name
+        if kind == 'C':
+            assert [k.rstrip() for k, _ in entries] == [k for k, _ in theirs], name

@@ -5,6 +5,9 @@
 //   cdx_table_tool TABLE set RECNO FIELD=TEXT ...
 //   cdx_table_tool TABLE delete|recall|insertblank RECNO
 //   cdx_table_tool TABLE pack | sort FIELD | rebuild
+//   cdx_table_tool TABLE dumptags CDX    every tag as read by this layer: "TAG <name> <C|N|?>", then
+//                                        "<key in hex> <recno>" per entry ('?': an expression we do not
+//                                        evaluate, whose keys are shown with blank padding)
 // Texts are stored as given: right-justified in N fields, left-justified elsewhere.
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "data/database.h"
 #include "output/error.h"
 #include "xbase/cdx/production_index.h"
+#include "xbase/cdx/tag_definition.h"
 #include "xbase/table.h"
 
 namespace {
@@ -31,6 +35,27 @@ void assignFields(Database& db, int argc, char** argv, int first) {
     }
 }
 
+int dumpTags(const std::string& tablePath, const std::string& cdxPath) {
+    const auto table = xbase::Table::open(tablePath);
+    const xbase::cdx::CdxFile file(cdxPath);
+    for (const xbase::cdx::TagHeader& tag : xbase::cdx::readTagDirectory(file)) {
+        char kind = '?';
+        unsigned char pad = ' ';
+        try {
+            const xbase::cdx::TagDefinition definition(tag, table->layout());
+            pad = definition.pad();
+            kind = pad == ' ' ? 'C' : 'N';
+        } catch (const DatabaseError&) {
+        }
+        std::printf("TAG %s %c\n", tag.name.c_str(), kind);
+        for (const auto& e : xbase::cdx::readAllEntries(file, tag.root, tag.keyLength, pad)) {
+            for (unsigned char c : e.key) std::printf("%02x", c);
+            std::printf(" %u\n", e.recno);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,9 +63,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: cdx_table_tool TABLE COMMAND ...\n");
         return 2;
     }
-    xbase::cdx::installProductionIndexes();
     const std::string table = argv[1], command = argv[2];
     try {
+        if (command == "dumptags") return dumpTags(table, argv[3]);
+        xbase::cdx::installProductionIndexes();
         if (command == "rebuild") {
             xbase::cdx::rebuildProductionIndex(table);
             return 0;
