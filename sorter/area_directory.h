@@ -54,7 +54,6 @@ private:
     void buildSortIndex(Database& index);
     void rebuildList(Database& newList, Database& index);
     void replaceList(const std::string& listPath);
-    void markContinuationsDeleted();
     void checkSize(const std::string& name);
     void checkDate(const std::string& name);
     void addUnlistedFiles();

@@ -48,42 +48,33 @@ bool AreaDirectory::deleteListedFile()
     return false;
 }
 
-void AreaDirectory::markContinuationsDeleted()
-{
-    while (!fileList_.eof() && isEntryType(fileList_, EntryType::continuation)) {
-        fileList_.deleteRecord();
-        fileList_.skip();
-    }
-}
-
 void AreaDirectory::purge()
 {
+    // One pass, one look at each record's type (lists are long and purged after every placement). An
+    // entry being removed takes the continuation lines behind it; any other type ends that run.
+    bool removingEntry = false;
     bool anyDeleted = false;
-    fileList_.top();
-    while (!fileList_.eof()) {
-        const char type = entryTypeCode(fileList_);   // one field look-up per record: lists are long
+    for (fileList_.top(); !fileList_.eof(); fileList_.skip()) {
+        const char type = entryTypeCode(fileList_);
+        if (type == static_cast<char>(EntryType::continuation)) {
+            if (removingEntry)
+                fileList_.deleteRecord();
+            anyDeleted = anyDeleted || fileList_.isDeleted();
+            continue;
+        }
+        removingEntry = false;
         if (type == static_cast<char>(EntryType::file) && fileList_.isDeleted()) {
             // A failed deletion is reported once; the entry still goes with its continuation lines.
             if (notFoundByCleaning_.count(fileList_.recordNumber()) == 0)
                 deleteListedFile();
-            anyDeleted = true;
-            fileList_.skip();
-            markContinuationsDeleted();
+            removingEntry = true;
         } else if (type == static_cast<char>(EntryType::unlisted)) {
             if (fileList_.isDeleted())
                 deleteListedFile();
             fileList_.deleteRecord();
-            anyDeleted = true;
-            fileList_.skip();
-            markContinuationsDeleted();
-        } else {
-            anyDeleted = anyDeleted || fileList_.isDeleted();
-            fileList_.skip();
-            while (!fileList_.eof() && isEntryType(fileList_, EntryType::continuation)) {
-                anyDeleted = anyDeleted || fileList_.isDeleted();
-                fileList_.skip();
-            }
+            removingEntry = true;
         }
+        anyDeleted = anyDeleted || fileList_.isDeleted();
     }
     // A pack with nothing to remove would only rewrite the file.
     if (anyDeleted)

@@ -40,10 +40,14 @@ void SortRun::placeFile()
 
         const std::string source = ticArea_.directoryPath() + fileName;
         const std::string destination = target.directoryPath() + fileName;
-        if (dosMove(source, destination) != 0 && dosCopy(source, destination) != 0)
-            throw Error("Cannot copy to file: " + destination);
-        if (fileAccess(source) == 0)
-            dosDelete(source);
+        if (dosMove(source, destination) != 0) {
+            if (dosCopy(source, destination) != 0)
+                throw Error("Cannot copy to file: " + destination);
+            // Only after a copy: once the move succeeded, a file still found under the source name
+            // (names match ignoring case) would be another file.
+            if (fileAccess(source) == 0)
+                dosDelete(source);
+        }
 
         Database& list = target.fileList();
         list.top();

@@ -290,3 +290,14 @@ TEST_F(NarrowTickAreaWorld, RefusesATickAreaNameLongerThanTheField)
     EXPECT_EQ(highDir(), 2);
     EXPECT_TRUE(exists("TIC/L.ZIP"));
 }
+
+TEST_F(SortRunTest, AnAreaWhoseDirectoryIsTheTicDirectoryKeepsTheFile)
+{
+    putFile("TIC/B.ZIP", 10);
+    bbs.addArea("SELF", "MAIN", dirPath("TIC"), 9, "Itself");
+    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "SELF")}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("ERROR: Cannot move a file onto itself: " + dirPath("TIC") + "B.ZIP"));
+    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/TIC/B.ZIP"), 10u);
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:B.ZIP"}));
+}
