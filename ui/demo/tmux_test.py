@@ -134,6 +134,10 @@ def test_transcript_scrolls_through_the_screen_and_the_menu_comes_back(pane):
     assert rows[24].strip() == ""
     assert p.attributes()[0][0] == 0x0F
     assert p.cursor()[:2] == (0, 24)
+    # The transcript went through the screen's model, not around it: no plain line ends reached the
+    # terminal, and the replay agrees with what tmux shows.
+    assert b"line 30\r" not in p.raw_output()
+    assert_pyte_replay_matches(p)
     p.send("x")
     p.wait_for_text("6. Fail")
     assert p.wait_stable() == before
@@ -148,8 +152,10 @@ def test_input_field_editing(pane):
     p.send("x")                                            # first key replaces the old value
     wait_until(lambda: p.row(7)[20:47] == "Name: x" + " " * 20, what="the value to be replaced")
     assert p.cursor() == (27, 7, True)
+    assert b"\x1b[?25h\x1b[3 q" in p.raw_output()           # the normal (underline) cursor
     p.send("IC", "Home", "y", "Enter")                     # insert mode: y before x
     p.wait_for_text("Stored: [yx]")
+    assert b"\x1b[?25h\x1b[1 q" in p.raw_output()           # the block cursor of insert mode
     p.send("Escape")
     p.wait_for_text("6. Fail")
 
@@ -240,19 +246,29 @@ def pyte_screen(raw):
 PYTE_COLOURS = {"black": 0, "red": 1, "green": 2, "brown": 3, "blue": 4, "magenta": 5, "cyan": 6, "white": 7}
 
 
-def test_raw_output_replays_to_the_same_screen_in_pyte(pane):
-    p = menu(pane)
-    p.send("1")
-    p.wait_for_text("ERROR")
+def assert_pyte_replay_matches(p):
+    """The raw bytes the program sent, replayed in pyte, give the screen tmux shows (blink aside)."""
     rows, attributes = p.wait_stable()
     screen = pyte_screen(p.raw_output())
-    differences = 0
+    differences = []
     for y in range(25):
         for x in range(80):
             cell = screen.buffer[y][x]
             foreground = [0, 4, 2, 6, 1, 5, 3, 7][PYTE_COLOURS[cell.fg]] + (8 if cell.bold else 0)
             background = [0, 4, 2, 6, 1, 5, 3, 7][PYTE_COLOURS[cell.bg]]
             if cell.data != rows[y][x] or (foreground | background << 4) != attributes[y][x] & 0x7F:
-                differences += 1
-    assert differences == 0
+                differences.append((x, y))
+    assert differences == []
     assert (screen.cursor.x, screen.cursor.y) == p.cursor()[:2]
+
+
+def test_raw_output_replays_to_the_same_screen_in_pyte(pane):
+    p = menu(pane)
+    p.send("1")
+    p.wait_for_text("ERROR")
+    assert_pyte_replay_matches(p)
+    p.send("x")
+    p.wait_for_text("6. Fail")
+    p.send("5")
+    p.wait_for_text("Colours")
+    assert_pyte_replay_matches(p)

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "output/error.h"
@@ -56,10 +55,9 @@ bool Terminal::isLinuxConsole() {
 }
 
 bool Terminal::standardOutputIsTerminal() {
-    int fd = ttyFd();
-    struct stat out{}, tty{};
-    if (fd < 0 || !::isatty(1) || ::fstat(1, &out) != 0 || ::fstat(fd, &tty) != 0) return false;
-    return out.st_rdev == tty.st_rdev;
+    // /dev/tty is the controlling terminal, and tcgetpgrp() succeeds only on the controlling terminal.
+    // (Comparing device numbers does not work: a descriptor opened through /dev/tty reports /dev/tty.)
+    return ttyFd() >= 0 && ::isatty(1) && ::tcgetpgrp(1) != -1;
 }
 
 void Terminal::takeOver() {
@@ -120,6 +118,7 @@ void Terminal::writePlain(const std::string& bytes) {
 
 std::size_t Terminal::readInput(std::string& buffer, int timeoutMs) {
     int fd = ttyFd();
+    if (beforeInput_) beforeInput_();
     for (;;) {
         if (resizePending) repaintAfterResize();
         pollfd wait{fd, POLLIN, 0};

@@ -29,6 +29,8 @@ public:
     // Called after every takeover and after a resize: the terminal's contents are unknown and
     // everything must be drawn again.
     void setRepaintListener(std::function<void()> listener) { repaint_ = std::move(listener); }
+    // Called before input is read: the screen driver sends what it held back (a cursor move).
+    void setBeforeInputListener(std::function<void()> listener) { beforeInput_ = std::move(listener); }
     // The bytes a dying process sends before restoring the modes; kept current by the screen driver.
     void setEmergencyExitBytes(const std::string& bytes);
 
@@ -64,4 +66,5 @@ private:
     bool active_ = false;
     termios saved_{};
     std::function<void()> repaint_;
+    std::function<void()> beforeInput_;
 };

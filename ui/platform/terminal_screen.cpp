@@ -6,16 +6,21 @@ TerminalScreen::TerminalScreen(Terminal& terminal)
     : terminal_(terminal),
       renderer_(Terminal::isLinuxConsole() ? CursorDialect::linuxConsole : CursorDialect::decscusr) {
     terminal_.setRepaintListener([this] { repaintAll(); });
+    terminal_.setBeforeInputListener([this] {
+        if (cursorPending_) render();
+    });
 }
 
 TerminalScreen::~TerminalScreen() {
     giveBack();
     terminal_.setRepaintListener(nullptr);
+    terminal_.setBeforeInputListener(nullptr);
 }
 
 void TerminalScreen::writeCells(int column, int row, const std::uint8_t* cells, int count) {
     model_.putCells(column, row, cells, count);
     wantsTerminal_ = true;
+    changed_ = true;
 }
 
 void TerminalScreen::readCells(int column, int row, std::uint8_t* cells, int count) {
@@ -38,6 +43,7 @@ void TerminalScreen::carriageReturn() {
 void TerminalScreen::lineFeed(int count, std::uint8_t fillAttribute) {
     if (terminal_.active()) {
         model_.lineFeed(count, fillAttribute);
+        changed_ = true;
     } else if (count > 0) {
         terminal_.writePlain(std::string(static_cast<std::size_t>(count), '\n'));
     }
@@ -46,6 +52,7 @@ void TerminalScreen::lineFeed(int count, std::uint8_t fillAttribute) {
 void TerminalScreen::teletype(const char* text, std::size_t length) {
     if (terminal_.active()) {
         model_.teletype(text, length);
+        changed_ = true;
     } else {
         terminal_.writePlain(cp437TextToUtf8(text, length));
     }
@@ -54,6 +61,7 @@ void TerminalScreen::teletype(const char* text, std::size_t length) {
 void TerminalScreen::scrollUp(int left, int top, int right, int bottom, int lines, std::uint8_t attribute) {
     model_.scrollUp(left, top, right, bottom, lines, attribute);
     wantsTerminal_ = true;
+    changed_ = true;
 }
 
 void TerminalScreen::present() {
@@ -65,10 +73,17 @@ void TerminalScreen::present() {
         terminal_.takeOver();   // draws everything through the repaint listener
         return;
     }
+    if (!changed_ && model_.shape() == renderedShape_) {
+        cursorPending_ = true;
+        return;
+    }
     render();
 }
 
 void TerminalScreen::render(std::string bytes) {
+    changed_ = false;
+    cursorPending_ = false;
+    renderedShape_ = model_.shape();
     bytes += renderer_.render(model_, model_.takeBells());
     terminal_.write(bytes);
     lastPresentBytes_ = bytes.size();

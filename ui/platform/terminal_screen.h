@@ -49,6 +49,12 @@ private:
     ScreenModel model_;
     ScreenRenderer renderer_;
     bool wantsTerminal_ = false;                  // something was drawn that only a takeover can show
+    // Cells, bells or the cursor shape changed since the last render: the next present() writes.
+    // A present() after nothing but cursor moves holds them back until the program waits for a key,
+    // a cell changes, or the terminal is given back: fields and menus move the cursor a lot.
+    bool changed_ = false;
+    bool cursorPending_ = false;
+    std::uint16_t renderedShape_ = 0xFFFF;
     bool sinkInstalled_ = false;
     std::size_t lastPresentBytes_ = 0;
 };
