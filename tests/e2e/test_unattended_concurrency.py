@@ -42,6 +42,40 @@ def test_a_working_copy_locked_by_another_process_makes_the_run_wait(make_bbs):
     assert not os.path.exists(working_copy)
 
 
+def test_a_new_area_takes_its_number_under_the_global_settings_lock(make_bbs):
+    bbs = make_bbs()
+    bbs.put_file("TIC/N.ZIP", 10)
+    with open(bbs.host("TIC/filebone.na"), "w") as f:
+        f.write("AREA NEWAREA 0 ! New\n")
+    bbs.write_list("FE000001.DBF", entry("N.ZIP", [marked("n", "NEWAREA")]))
+    settings = bbs.host("CTL/_GSET.DBF")
+    # Another program hands out directory numbers meanwhile: it holds the lock, raises HIGHDIR to 10,
+    # and lets go. Quillon must wait and number its area 11, not 3.
+    holder = subprocess.Popen(
+        ["/usr/bin/python3", "-c",
+         "import dbf, fcntl, sys, time\n"
+         "f = open(sys.argv[1], 'r+b')\n"
+         "fcntl.lockf(f, fcntl.LOCK_EX, %d, %d)\n"
+         "print('locked', flush=True)\n"
+         "time.sleep(1.5)\n"
+         "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_WRITE)\n"
+         "with t[0] as r: r.highdir = 10\n"
+         "t.close()\n"
+         "time.sleep(0.5)\n" % (FOXPRO_LOCK_LENGTH, FOXPRO_LOCK_OFFSET), settings],
+        stdout=subprocess.PIPE)
+    try:
+        assert holder.stdout.readline() == b"locked\n"
+        result = bbs.run("/S", timeout=60)
+    finally:
+        holder.wait(timeout=30)
+
+    assert holder.returncode == 0
+    assert result.returncode == 0, result.stderr
+    assert "  Creating: " + bbs.home + "DIRFILES\\1\\FE000011.DBF" in transcript_lines(result.stdout)
+    assert read_table(settings)[0]["HIGHDIR"] == 11
+    assert list_summary(bbs.list_path("FE000011.DBF")) == ["1:N.ZIP"]
+
+
 def _placement_world(make_bbs):
     bbs = make_bbs()
     bbs.put_file("TIC/B.ZIP", 10)
