@@ -191,6 +191,14 @@ def test_sigterm_gives_the_terminal_back(pane):
     assert "6. Fail" in p.rows()[15]
 
 
+def test_a_vanished_terminal_ends_the_program(pane):
+    p = menu(pane)
+    pid = p.program_pid()
+    p.close()   # the terminal goes away while the menu waits for a key
+    wait_until(lambda: not os.path.exists("/proc/{}".format(pid)) or
+               open("/proc/{}/stat".format(pid)).read().split()[2] == "Z", what="the program to end")
+
+
 def test_terminal_too_small_is_refused_clearly(pane):
     p = pane(width=70, height=20)
     assert p.exit_status() == 1
