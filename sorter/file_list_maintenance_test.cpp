@@ -116,3 +116,22 @@ TEST_F(ListMaintenance, CloseRetriesWhileTheListCannotBeReplacedAndGivingUpKeeps
     EXPECT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000002.DBF")));
     EXPECT_TRUE(std::filesystem::exists(bbs.listHostPath("FE000002.$$$")));
 }
+
+TEST_F(ListMaintenance, SortsListsOfMoreThan9999Records)
+{
+    std::vector<ListEntry> entries;
+    for (int i = 10500; i > 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%06d.ZIP", i);
+        entries.push_back({1, name, 1, "19950101", {"d"}, 0});
+    }
+    bbs.writeList(utilsList, entries);
+    AreaDirectory area(settings, prompt);
+    resolveUtils(area);
+    area.sortList("DOSNAME");
+    const auto records = readList(utilsList);
+    ASSERT_EQ(records.size(), 10500u);
+    EXPECT_EQ(records.front().name, "F000001.ZIP");
+    EXPECT_EQ(records[9999].name, "F010000.ZIP");
+    EXPECT_EQ(records.back().name, "F010500.ZIP");
+}

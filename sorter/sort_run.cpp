@@ -30,7 +30,13 @@ SortRun::SortRun(const SorterSettings& settings, RetryPrompt& prompt)
 
 SortRun::~SortRun()
 {
-    close();
+    try {
+        close();
+    } catch (const Error& failure) {
+        // Reached while an earlier error unwinds the run: that one is reported by the caller, this one
+        // goes on the transcript rather than ending the program.
+        std::cout << "ERROR: " << failure.message() << std::endl;
+    }
 }
 
 std::optional<std::string> SortRun::tickAreaOf(const std::string& description)

@@ -301,3 +301,34 @@ TEST_F(SortRunTest, AnAreaWhoseDirectoryIsTheTicDirectoryKeepsTheFile)
     EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/TIC/B.ZIP"), 10u);
     EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:B.ZIP"}));
 }
+
+TEST_F(SortRunTest, SizesBeyondFourDigitsAreListedAsTheLargestThatFits)
+{
+    const std::string big = putFile("TIC/BIG.ISO", 0);
+    std::filesystem::resize_file(big, 12000ull * 1024);   // sparse: 12,000 KB
+    putFile("TIC/HUGE.ISO", 0);
+    std::filesystem::resize_file(tmp / "BBS/TIC/HUGE.ISO", 20000ull * 1024);
+    bbs.writeList(ticList, {{1, "BIG.ISO", 9, "20240315", {"big"}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("    BIG.ISO:  Listed Size: 9"));
+    EXPECT_TRUE(transcriptHas("               Actual Size: 12000"));
+    EXPECT_TRUE(transcriptHas("    BIG.ISO: 12000 KB do not fit SIZE; listed as 9999."));
+    EXPECT_EQ(readList(ticList)[0].size, 9999);
+}
+
+TEST_F(SortRunTest, ATargetWithAMalformedListNameFailsThatPlacementOnly)
+{
+    putFile("TIC/B.ZIP", 10);
+    Database tickAreas(bbs.home() + "CTL\\_TNAMES");
+    tickAreas.open();
+    tickAreas.appendBlank();
+    tickAreas.field("TICKAREA").assign("ODD");
+    tickAreas.field("DISKNAME").assign("MAIN");
+    tickAreas.field("DIRPATH").assign(dirPath("UTILS"));
+    tickAreas.field("DIRFILE").assign("..\\X.DBF");
+    tickAreas.close();
+    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "ODD")}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_TRUE(transcriptHas("ERROR: ODD: DIRFILE \"..\\X.DBF\" is not a file list name like FE000001.DBF"));
+    EXPECT_TRUE(exists("TIC/B.ZIP"));
+}
