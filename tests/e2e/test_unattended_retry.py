@@ -1,0 +1,92 @@
+"""The retry question when a file list cannot be replaced: a key at a terminal, timed retries under cron.
+A replacement is made to fail once with QUILLON_FAIL_AT on the rename of the list's working copy."""
+import os
+import shutil
+import subprocess
+import time
+import uuid
+
+import pytest
+
+from bbs_fixture import entry, list_summary, marked, transcript_lines
+
+
+def _world(make_bbs):
+    bbs = make_bbs()
+    bbs.put_file("TIC/B.ZIP", 10)
+    bbs.write_list("FE000001.DBF", entry("B.ZIP", [marked("b", "UTILS")]))
+    return bbs
+
+
+def _rename_of_utils_list(make_bbs):
+    """The number of the file operation that puts the UTILS list's working copy in place."""
+    bbs = _world(make_bbs)
+    log = os.path.join(bbs.root, "operations.log")
+    subprocess.run([os.path.join(bbs.prog, "quillon"), "/S"], cwd=bbs.elsewhere, stdin=subprocess.DEVNULL,
+                   capture_output=True, timeout=60, start_new_session=True,
+                   env=dict(os.environ, QUILLON_FAIL_LOG=log), check=True)
+    with open(log) as f:
+        for line in f:
+            number, operation, rest = line.rstrip("\n").split(" ", 2)
+            if operation == "rename" and rest.endswith("FE000002.DBF") and "$$$" in rest:
+                return int(number)
+    raise AssertionError("no rename of the UTILS list in the log")
+
+
+def test_under_cron_a_failed_replacement_is_retried_a_second_later(make_bbs):
+    failing = _rename_of_utils_list(make_bbs)
+    bbs = _world(make_bbs)
+    started = time.monotonic()
+    result = subprocess.run([os.path.join(bbs.prog, "quillon"), "/S"], cwd=bbs.elsewhere,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60, start_new_session=True,
+                            env=dict(os.environ, QUILLON_FAIL_AT=str(failing)))
+    assert result.returncode == 0, result.stderr
+    assert time.monotonic() - started >= 0.9
+    list_path = bbs.home + "DIRFILES\\2\\FE000002.DBF"
+    assert (" Unable to close " + list_path + ": Input/output error; retry 1 of 10 in a second."
+            in transcript_lines(result.stdout))
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP"]
+    assert not os.path.exists(bbs.list_path("FE000002.DBF")[:-3] + "$$$")
+
+
+def _tmux(*args):
+    return subprocess.run(["tmux", *args], capture_output=True, text=True, timeout=30)
+
+
+@pytest.mark.skipif(shutil.which("tmux") is None, reason="needs tmux")
+@pytest.mark.parametrize("key, replaced", [("r", True), ("Escape", False)])
+def test_at_a_terminal_one_key_answers(make_bbs, key, replaced):
+    failing = _rename_of_utils_list(make_bbs)
+    bbs = _world(make_bbs)
+    session = "quillon-retry-" + uuid.uuid4().hex[:8]
+    done = os.path.join(bbs.root, "exit-code")
+    command = "cd %s && QUILLON_FAIL_AT=%d %s /S; echo $? > %s; sleep 30" % (
+        bbs.elsewhere, failing, os.path.join(bbs.prog, "quillon"), done)
+    assert _tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "25", command).returncode == 0
+    try:
+        deadline = time.monotonic() + 20
+        while "Press any key to retry." not in _tmux("capture-pane", "-p", "-t", session).stdout:
+            assert time.monotonic() < deadline, "the question never came"
+            time.sleep(0.1)
+        screen = _tmux("capture-pane", "-p", "-t", session).stdout
+        assert " Unable to close " + bbs.home + "DIRFILES\\2\\FE000002.DBF" in screen
+        assert " Input/output error" in screen
+        _tmux("send-keys", "-t", session, key)
+        while not os.path.exists(done) or not open(done).read().strip():
+            assert time.monotonic() < deadline, "quillon did not end"
+            time.sleep(0.1)
+        screen_at_end = _tmux("capture-pane", "-p", "-t", session).stdout
+    finally:
+        _tmux("kill-session", "-t", session)
+    working_copy = bbs.list_path("FE000002.DBF")[:-3] + "$$$"
+    if replaced:
+        assert open(done).read().strip() == "0"
+        assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP"]
+        assert not os.path.exists(working_copy)
+    else:
+        # Given up after the list was deleted: the working copy is what is left of it, and the final sort
+        # of that list cannot start, which ends the run with exit code 1.
+        assert open(done).read().strip() == "1"
+        assert "Can't create temporary file for:" in screen_at_end
+        assert not os.path.exists(bbs.list_path("FE000002.DBF"))
+        assert list_summary(working_copy) == ["1:B.ZIP"]
