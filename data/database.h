@@ -96,6 +96,7 @@ public:
     int lockFile();                               // 0 when locked; waits about once a second otherwise
     void unlockFile();
     void flush();                                 // write the pending record and the header now
+    void sync();                                  // flush, then wait until the data is on the disk
     void pack();
 
     // The engine table behind this object (for the data layer and its tests).

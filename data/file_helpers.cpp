@@ -32,6 +32,10 @@ int renameFile(const std::string& from, const std::string& to) {
     return runtimeResult(fileServices().rename(toHostPath(from), toHostPath(to)));
 }
 
+int replaceFile(const std::string& from, const std::string& to) {
+    return runtimeResult(fileServices().replace(toHostPath(from), toHostPath(to)));
+}
+
 unsigned long dosDelete(const std::string& path) { return dosResult(fileServices().remove(toHostPath(path))); }
 
 unsigned long dosMove(const std::string& from, const std::string& to) {

@@ -202,12 +202,15 @@ void DbfFile::pack()
     writeOut();
     if (kept == count_) return;
     count_ = kept;
-    const char end = static_cast<char>(dbf::kEndOfData);
-    io::writeAt(fd_, &end, 1, recordOffset(count_ + 1), path_);
-    io::truncateTo(fd_, recordOffset(count_ + 1) + 1, path_);
+    // The smaller count goes into the header before the file is cut: a run that dies in between
+    // leaves a header that counts fewer records than the file holds (which opens) rather than more
+    // (which is refused as damaged).
     headerStale_ = true;
     appended_ = false;
     flush();
+    const char end = static_cast<char>(dbf::kEndOfData);
+    io::writeAt(fd_, &end, 1, recordOffset(count_ + 1), path_);
+    io::truncateTo(fd_, recordOffset(count_ + 1) + 1, path_);
 }
 
 void DbfFile::refreshRecordCount()
@@ -241,6 +244,14 @@ void DbfFile::flush()
         structure_.header.raw = bytes;
         headerStale_ = false;
     }
+}
+
+void DbfFile::sync()
+{
+    if (fd_ < 0) return;
+    flush();
+    while (::fdatasync(fd_) != 0)
+        if (errno != EINTR) throw IoError(path_ + ": syncing failed: " + std::strerror(errno) + ".");
 }
 
 void DbfFile::close()

@@ -50,6 +50,7 @@ public:
     void refreshRecordCount();
 
     void flush();                    // pending records, end marker, header
+    void sync();                     // flush, then wait until the file's data is on the disk
     void close();                    // flush, then release the descriptor
 
 private:

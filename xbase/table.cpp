@@ -351,6 +351,12 @@ void Table::flush()
     dbf_->flush();
 }
 
+void Table::sync()
+{
+    commit();
+    dbf_->sync();
+}
+
 void Table::lock()
 {
     commit();

@@ -83,6 +83,7 @@ public:
     void pack();                               // removes deleted records, rebuilds the index; goes to the top
     void reindex();                            // rebuilds the production index, if one is maintained
     void flush();
+    void sync();                               // flush, then wait until the table's data is on the disk
 
     // The whole-table lock (FoxPro range). lock() waits until it is granted and then takes the record
     // count from the file again, since another process may have appended meanwhile.

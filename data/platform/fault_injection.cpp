@@ -1,6 +1,7 @@
 #include "data/platform/fault_injection.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,8 +35,8 @@ private:
 }  // namespace
 
 FaultInjectingFileServices::FaultInjectingFileServices(FileServices& base, long failAt, int errorNumber,
-                                                       const std::string& logPath)
-    : base_(base), failAt_(failAt), errorNumber_(errorNumber) {
+                                                       const std::string& logPath, long killAt)
+    : base_(base), failAt_(failAt), errorNumber_(errorNumber), killAt_(killAt) {
     if (!logPath.empty()) {
         logFd_ = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
     }
@@ -55,6 +56,9 @@ bool FaultInjectingFileServices::countAndCheck(const char* operation, const std:
         ssize_t ignored = ::write(logFd_, line.data(), line.size());
         (void)ignored;
     }
+    if (count_ == killAt_) {
+        ::kill(::getpid(), SIGKILL);
+    }
     return count_ == failAt_;
 }
 
@@ -68,6 +72,10 @@ int FaultInjectingFileServices::remove(const std::string& path) {
 
 int FaultInjectingFileServices::rename(const std::string& from, const std::string& to) {
     return countAndCheck("rename", from + " -> " + to) ? errorNumber_ : base_.rename(from, to);
+}
+
+int FaultInjectingFileServices::replace(const std::string& from, const std::string& to) {
+    return countAndCheck("replace", from + " -> " + to) ? errorNumber_ : base_.replace(from, to);
 }
 
 int FaultInjectingFileServices::copy(const std::string& from, const std::string& to) {
@@ -91,20 +99,28 @@ std::unique_ptr<DirectorySearch> FaultInjectingFileServices::search(const std::s
     return std::make_unique<FaultInjectingSearch>(*this, std::move(found), directory);
 }
 
-FileServices& servicesFromEnvironment(FileServices& base) {
-    const char* failAtText = std::getenv("QUILLON_FAIL_AT");
-    const char* logPath = std::getenv("QUILLON_FAIL_LOG");
-    long failAt = 0;
-    if (failAtText != nullptr) {
-        char* end = nullptr;
-        failAt = std::strtol(failAtText, &end, 10);
-        if (end == failAtText || *end != '\0' || failAt < 1) {
-            failAt = 0;
-        }
+namespace {
+
+// A positive operation number from the environment; 0 when unset or not a positive number.
+long operationNumber(const char* variable) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr) {
+        return 0;
     }
-    if (failAt == 0 && (logPath == nullptr || *logPath == '\0')) {
+    char* end = nullptr;
+    long number = std::strtol(text, &end, 10);
+    return end == text || *end != '\0' || number < 1 ? 0 : number;
+}
+
+}  // namespace
+
+FileServices& servicesFromEnvironment(FileServices& base) {
+    const long failAt = operationNumber("QUILLON_FAIL_AT");
+    const long killAt = operationNumber("QUILLON_KILL_AT");
+    const char* logPath = std::getenv("QUILLON_FAIL_LOG");
+    if (failAt == 0 && killAt == 0 && (logPath == nullptr || *logPath == '\0')) {
         return base;
     }
     // Lives to the end of the process: operations made during static destruction still count.
-    return *new FaultInjectingFileServices(base, failAt, EIO, logPath != nullptr ? logPath : "");
+    return *new FaultInjectingFileServices(base, failAt, EIO, logPath != nullptr ? logPath : "", killAt);
 }

@@ -3,14 +3,16 @@
 // exactly one of them, the Nth, fail with a chosen error number instead of running it.
 //
 // What counts as one operation (numbered from 1 in call order):
-//   exists, remove, rename, copy, makeDirectory, search (opening a directory search), and every
+//   exists, remove, rename, replace, copy, makeDirectory, search (opening a directory search), and every
 //   next() on a search, i.e. each match returned plus the call that reports the end.
 // Path mapping (toHostPath) and the xBase engine's own reads, writes and locks do not count.
 //
 // Set from the environment once, as the program starts (before main):
 //   QUILLON_FAIL_AT=N      the Nth operation fails with EIO (N >= 1; anything else is ignored);
+//   QUILLON_KILL_AT=N      the process kills itself (SIGKILL, as a power cut or the OOM killer would end
+//                          it) just before the Nth operation: a crash at a chosen, repeatable point;
 //   QUILLON_FAIL_LOG=path  one line per operation counted: "N op path", where op is one of exists,
-//                          remove, rename, copy, mkdir, search, next, and a two-path operation shows
+//                          remove, rename, replace, copy, mkdir, search, next, and a two-path operation shows
 //                          "from -> to". The log is created afresh; with no QUILLON_FAIL_AT, nothing fails
 //                          and the log just counts, so a first run tells how many operations there are.
 #include <cerrno>
@@ -20,13 +22,15 @@
 
 class FaultInjectingFileServices : public FileServices {
 public:
-    // failAt 0: nothing fails. logPath empty: no log.
-    FaultInjectingFileServices(FileServices& base, long failAt, int errorNumber = EIO, const std::string& logPath = {});
+    // failAt 0: nothing fails. logPath empty: no log. killAt 0: no kill.
+    FaultInjectingFileServices(FileServices& base, long failAt, int errorNumber = EIO, const std::string& logPath = {},
+                               long killAt = 0);
     ~FaultInjectingFileServices() override;
 
     int exists(const std::string& path) override;
     int remove(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
+    int replace(const std::string& from, const std::string& to) override;
     int copy(const std::string& from, const std::string& to) override;
     int makeDirectory(const std::string& path) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,
@@ -44,8 +48,9 @@ private:
     int errorNumber_;
     int logFd_ = -1;
     long count_ = 0;
+    long killAt_ = 0;
 };
 
-// The services that QUILLON_FAIL_AT and QUILLON_FAIL_LOG ask for, wrapped around `base`; `base` itself
+// The services that QUILLON_FAIL_AT, QUILLON_KILL_AT and QUILLON_FAIL_LOG ask for, wrapped around `base`; `base` itself
 // when neither is set. Used once, by fileServices().
 FileServices& servicesFromEnvironment(FileServices& base);

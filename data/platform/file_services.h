@@ -35,6 +35,18 @@ public:
     // Renames, refusing (EEXIST) when `to` exists and (EXDEV) when the two lie on different file
     // systems: this is both the run-time library's rename and OS/2's move.
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // Renames `from` over `to`, replacing an existing `to` in one step (rename(2)): at no moment is there
+    // no file under `to`. Made durable before it returns (the directory is synced), so that a later
+    // step that relies on it survives a power loss. The default
+    // falls back on removing `to` and renaming, for services (test doubles) that have no such step.
+    virtual int replace(const std::string& from, const std::string& to) {
+        if (exists(to) == 0) {
+            if (int error = remove(to); error != 0) {
+                return error;
+            }
+        }
+        return rename(from, to);
+    }
     // Makes `to` a copy of `from`, replacing an existing `to`, with the modification time and the
     // permission bits of `from`. The copy is written beside `to` under a hidden temporary name and
     // renamed over it at the end, so a failed copy leaves `to` as it was.

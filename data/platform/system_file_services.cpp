@@ -151,6 +151,19 @@ int SystemFileServices::rename(const std::string& from, const std::string& to) {
     return renameNoReplace(from, to);
 }
 
+int SystemFileServices::replace(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return lastError();
+    }
+    // Without this a power loss can undo the rename after later steps (a file moved on the strength of
+    // it) have reached the disk.
+    UniqueFd directory(::open(directoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid() || ::fsync(directory.get()) != 0) {
+        return lastError();
+    }
+    return 0;
+}
+
 int SystemFileServices::copy(const std::string& from, const std::string& to) {
     UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status;
