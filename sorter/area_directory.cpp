@@ -31,6 +31,7 @@ void AreaDirectory::resolve(Database& tickAreas)
     directoryPath_ = fieldText(tickAreas, "DIRPATH");
     notFoundByCleaning_.clear();
     listing_.clear();
+    workingCopyMade_ = false;
 
     Database disks(bbs::diskTable(settings_.homeDirectory));
     disks.open();
@@ -72,6 +73,7 @@ void AreaDirectory::prepareWorkingCopy()
     }
     if (dosCopy(listPath, listDirectory_ + workingName) != 0)
         throw Error("Can't create temporary file for:\r\n" + listPath);
+    workingCopyMade_ = true;
 
     listName_ = workingName;
     fileList_.open();
@@ -82,6 +84,9 @@ void AreaDirectory::prepareWorkingCopy()
 void AreaDirectory::discardWorkingCopy()
 {
     fileList_.close();
-    if (!fileList_.fileName().empty())
+    // Only a copy this resolution made: a working copy that was there already may be all that is left
+    // of a list whose replacement was given up (the list deleted, the rename refused).
+    if (workingCopyMade_)
         dosDelete(fileList_.fileName());
+    workingCopyMade_ = false;
 }

@@ -25,7 +25,8 @@ public:
     // a DIRFILE that names no file list, or the table layer's errors.
     void resolve(Database& tickAreas);
     void prepareWorkingCopy();
-    void discardWorkingCopy();   // close and delete the working copy; the list stays as it was
+    // Closes the working copy and deletes it when this resolution made it; the list stays as it was.
+    void discardWorkingCopy();
     // Closes a working copy that is still open, giving up its lock; the file stays where it is. For
     // owners unwinding from an error: a lock left behind would make this process wait on itself later.
     void release() { fileList_.close(); }
@@ -72,6 +73,7 @@ private:
     bool cdRom_ = false;
     short diskNumber_ = 0;
     std::string listDirectory_;
+    bool workingCopyMade_ = false;
     DirectoryListing listing_;
     // Records that cleaning marked deleted because it found no file for them. Name matching can miss a
     // file that is there (an entry NOTES for the file NOTES, a second entry for one file), so the purge

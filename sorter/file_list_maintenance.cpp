@@ -94,6 +94,7 @@ void AreaDirectory::closeWithRetry()
 {
     purge();
     fileList_.close();
+    workingCopyMade_ = false;   // from here on it may be the only copy of the list: never discard it
     const std::string listPath = listDirectory_ + bbs::listOf(listName_);
     for (int attempt = 1;; ++attempt) {
         try {

@@ -135,3 +135,29 @@ TEST_F(ListMaintenance, SortsListsOfMoreThan9999Records)
     EXPECT_EQ(records[9999].name, "F010000.ZIP");
     EXPECT_EQ(records.back().name, "F010500.ZIP");
 }
+
+#include "sorter/sort_run.h"
+
+TEST_F(ListMaintenance, AWorkingCopyLeftByAGivenUpReplacementIsNeverDiscarded)
+{
+    bbs.writeList(utilsList, {{1, "A.ZIP", 1, "19950101", {"a"}, 0}});
+    {
+        BusyRenames busy(fileServices(), 1);
+        ScopedFileServices scope(busy);
+        AreaDirectory area(settings, prompt);   // gives up: the list is gone, the working copy holds it
+        resolveUtils(area);
+        area.closeWithRetry();
+    }
+    ASSERT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000002.DBF")));
+
+    // The next file for that area cannot get a working copy made; the one that is there must stay.
+    putFile("TIC/B.ZIP", 10);
+    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
+    SortRun run(settings, prompt);
+    run.open();
+    run.run();
+    run.close();
+    EXPECT_TRUE(transcriptHas("ERROR: Can't create temporary file for:"));
+    EXPECT_EQ(namesOf(readList("FE000002.$$$")), (Lines{"1:A.ZIP"}));
+    EXPECT_TRUE(exists("TIC/B.ZIP"));
+}
