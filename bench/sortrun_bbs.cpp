@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "data/database.h"
 #include "output/error.h"
 #include "sorter/bbs_builder.h"
 
@@ -75,17 +74,7 @@ int main(int argc, char** argv)
         bbs.writeList(ticList, ticEntries);
 
         // The program directory: its configuration points at this BBS.
-        fs::create_directories(root / "prog" / "CTL");
-        Database config((root / "prog" / "CTL" / "_GSET").string());
-        config.addField("REVISION", 'N', 6, 3);
-        config.addField("VELSETPATH", 'C', 45, 0);
-        config.addField("TICAREA", 'C', 8, 0);
-        config.create();
-        config.appendBlank();
-        config.field("REVISION").assignDouble(1.0);
-        config.field("VELSETPATH").assign(os2Home);
-        config.field("TICAREA").assign("TICFILES");
-        config.close();
+        BbsBuilder::writeProgramConfiguration((root / "prog").string(), os2Home, "TICFILES");
         // The files' dates must agree with the listing, or cleaning would spend the run correcting them.
         for (const ListEntry& e : ticEntries) {
             const fs::path file = home / "TIC" / e.name;

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <utime.h>
 
-#include "data/database.h"
 #include "output/error.h"
 #include "sorter/bbs_builder.h"
 
@@ -84,19 +83,9 @@ void makeBbs(const fs::path& drive)
 
 void makeProgramDirectory(const fs::path& prog)
 {
-    fs::create_directories(prog / "CTL");
     fs::create_directories(prog / "dosdevices");
     fs::create_symlink("../../drive-d", prog / "dosdevices" / "d:");
-    Database config((prog / "CTL" / "_GSET").string());
-    config.addField("REVISION", 'N', 6, 3);
-    config.addField("VELSETPATH", 'C', 45, 0);
-    config.addField("TICAREA", 'C', 8, 0);
-    config.create();
-    config.appendBlank();
-    config.field("REVISION").assignDouble(1.0);
-    config.field("VELSETPATH").assign("D:\\BBS\\");
-    config.field("TICAREA").assign("TICFILES");
-    config.close();
+    BbsBuilder::writeProgramConfiguration(prog.string(), "D:\\BBS\\", "TICFILES");
 }
 
 }  // namespace

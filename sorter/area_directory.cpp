@@ -3,17 +3,8 @@
 #include "data/file_helpers.h"
 #include "output/error.h"
 #include "sorter/bbs_paths.h"
-
-namespace {
-
-std::string fieldText(Database& table, const char* name)
-{
-    std::string text;
-    table.field(name).get(text, StripMode::both);
-    return text;
-}
-
-}  // namespace
+#include "sorter/interrupted_lists.h"
+#include "sorter/field_text.h"
 
 AreaDirectory::AreaDirectory(const SorterSettings& settings, RetryPrompt& prompt)
     : settings_(settings),
@@ -25,10 +16,10 @@ AreaDirectory::AreaDirectory(const SorterSettings& settings, RetryPrompt& prompt
 
 void AreaDirectory::resolve(Database& tickAreas)
 {
-    tickArea_ = fieldText(tickAreas, "TICKAREA");
-    diskName_ = fieldText(tickAreas, "DISKNAME");
-    listName_ = fieldText(tickAreas, "DIRFILE");
-    directoryPath_ = fieldText(tickAreas, "DIRPATH");
+    tickArea_ = trimmedField(tickAreas, "TICKAREA");
+    diskName_ = trimmedField(tickAreas, "DISKNAME");
+    listName_ = trimmedField(tickAreas, "DIRFILE");
+    directoryPath_ = trimmedField(tickAreas, "DIRPATH");
     notFoundByCleaning_.clear();
     listing_.clear();
     workingCopyMade_ = false;
@@ -71,6 +62,10 @@ void AreaDirectory::prepareWorkingCopy()
         fileList_.lockFile();
         fileList_.close();
     }
+    // A run placing a file renames its finished working copy to the ready name before it moves the
+    // file: a copy of the list made now would miss that file's listing. A ready list whose run died is
+    // put in place here.
+    restoreReadyList(listDirectory_ + bbs::readyListOf(listName_), listPath);
     if (dosCopy(listPath, listDirectory_ + workingName) != 0)
         throw Error("Can't create temporary file for:\r\n" + listPath);
     workingCopyMade_ = true;
@@ -87,6 +82,6 @@ void AreaDirectory::discardWorkingCopy()
     // Only a copy this resolution made: a working copy that was there already may be all that is left
     // of a list whose replacement was given up (the list deleted, the rename refused).
     if (workingCopyMade_)
-        dosDelete(fileList_.fileName());
+        dosDelete(workingCopyPath());
     workingCopyMade_ = false;
 }

@@ -34,7 +34,17 @@ public:
     // List maintenance (file_list_maintenance.cpp).
     void purge();
     bool deleteListedFile();     // true when the file existed and could not be deleted
-    void closeWithRetry();       // returns normally also when the prompt gives up
+    // Purges the working copy and renames it over the list in one step, asking the prompt to retry while
+    // that fails. The list is never missing meanwhile. False when the prompt gave up: the list is as it
+    // was and the working copy stays on disk.
+    bool closeWithRetry();
+    // The two halves of closeWithRetry for a placement, which moves its file in between: makeReady
+    // purges the working copy, makes it durable and renames it to the ready name (".NEW"; the lock
+    // stays), so that a run dying after the move leaves the finished list for the next run to put in
+    // place; putInPlace renames it over the list (with the retry) and closes it. makeReady throws
+    // SystemError when the rename fails.
+    void makeReady();
+    bool putInPlace();
     void sortList(const std::string& fieldName);
 
     // Automatic cleaning (auto_clean.cpp): reconcile the working copy with the directory's files.
@@ -44,6 +54,7 @@ public:
     const std::string& tickArea() const { return tickArea_; }
     const std::string& diskName() const { return diskName_; }
     const std::string& listName() const { return listName_; }      // the working copy's name once made
+                                                                   // (".$$$", ".NEW" once ready)
     const std::string& directoryPath() const { return directoryPath_; }
     const std::string& listDirectory() const { return listDirectory_; }
     const std::string& areasDirectory() const { return areasDirectory_; }
@@ -54,7 +65,6 @@ public:
 private:
     void buildSortIndex(Database& index);
     void rebuildList(Database& newList, Database& index);
-    void replaceList(const std::string& listPath);
     void checkSize(const std::string& name);
     void checkDate(const std::string& name);
     void addUnlistedFiles();

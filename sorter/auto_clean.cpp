@@ -5,6 +5,7 @@
 
 #include "output/console.h"
 #include "sorter/area_directory.h"
+#include "sorter/field_text.h"
 #include "sorter/file_list.h"
 
 void AreaDirectory::autoClean()
@@ -18,8 +19,7 @@ void AreaDirectory::autoClean()
     for (fileList_.top(); !fileList_.eof(); fileList_.skip()) {
         if (!isEntryType(fileList_, EntryType::file))
             continue;
-        std::string name;
-        fileList_.field("DOSNAME").get(name, StripMode::both);
+        const std::string name = trimmedField(fileList_, "DOSNAME");
         if (listing_.find(name)) {
             checkSize(name);
             checkDate(name);

@@ -140,6 +140,22 @@ std::string BbsBuilder::listHostPath(const std::string& listName) const
     return hostHome_ + "/DIRFILES/" + listName.substr(7, 1) + "/" + listName;
 }
 
+void BbsBuilder::writeProgramConfiguration(const std::string& hostProgramDirectory, const std::string& velsetPath,
+                                           const std::string& ticArea)
+{
+    std::filesystem::create_directories(hostProgramDirectory + "/CTL");
+    Database config(hostProgramDirectory + "/CTL/_GSET");
+    config.addField("REVISION", 'N', 6, 3);
+    config.addField("VELSETPATH", 'C', 45, 0);
+    config.addField("TICAREA", 'C', 8, 0);
+    config.create();
+    config.appendBlank();
+    config.field("REVISION").assignDouble(1.0);
+    config.field("VELSETPATH").assign(velsetPath);
+    config.field("TICAREA").assign(ticArea);
+    config.close();
+}
+
 std::string BbsBuilder::markedDescription(const std::string& text, const std::string& tickArea)
 {
     std::string description = text.substr(0, std::min<std::size_t>(text.size(), 44));

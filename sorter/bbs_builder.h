@@ -37,6 +37,10 @@ public:
     void writeList(const std::string& listName, const std::vector<ListEntry>& entries);
     std::string listHostPath(const std::string& listName) const;
 
+    // The configuration table CTL/_GSET.DBF of a program directory, pointing at a BBS.
+    static void writeProgramConfiguration(const std::string& hostProgramDirectory, const std::string& velsetPath,
+                                          const std::string& ticArea);
+
     // A description line holding the tick-area marker at position 45, as the FidoNet side writes it.
     static std::string markedDescription(const std::string& text, const std::string& tickArea);
 

@@ -46,6 +46,8 @@ static std::string withExtension(const std::string& name, const char* extension)
 std::string workingCopyOf(const std::string& listName) { return withExtension(listName, "$$$"); }
 std::string sortIndexOf(const std::string& listName) { return withExtension(listName, "SRT"); }
 std::string listOf(const std::string& workingName) { return withExtension(workingName, "DBF"); }
+std::string readyListOf(const std::string& listName) { return withExtension(listName, "NEW"); }
+std::string rebuiltListOf(const std::string& listName) { return withExtension(listName, "TMP"); }
 
 std::string directoryPath(char driveLetter, const std::string& dirPath)
 {

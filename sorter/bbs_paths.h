@@ -15,6 +15,8 @@ std::string diskTable(const std::string& home);            // CTL\_DNAMES
 std::string globalSettingsTable(const std::string& home);  // CTL\_GSET
 std::string areasDirectory(const std::string& home);       // AREAS\ (ends in a backslash)
 std::string fileAreaTable(const std::string& areasDir, const std::string& fileArea);
+// The FidoNet filebone lists in the TIC directory, in the order they are searched.
+constexpr const char* fileboneLists[] = {"filebone.na", "filebone.no"};
 
 // "FE000042.DBF" for 42; nothing when the number does not fit the six digits (or is negative).
 std::optional<std::string> fileListName(long directoryNumber);
@@ -32,6 +34,12 @@ std::string fileListPath(const std::string& home, const std::string& listName);
 std::string workingCopyOf(const std::string& listName);    // ".$$$"
 std::string sortIndexOf(const std::string& listName);      // ".SRT"
 std::string listOf(const std::string& workingName);        // ".DBF"
+// A finished working copy waiting to be put in place of its list: made complete and durable before its
+// file moves, so that a run that dies before the list is replaced leaves it for the next run to install.
+std::string readyListOf(const std::string& listName);      // ".NEW"
+// The list that sortList rebuilds, until it is renamed over the list. Never installed by a later run:
+// a remnant may be incomplete.
+std::string rebuiltListOf(const std::string& listName);    // ".TMP"
 
 // The directory's full path: "X:" + DIRPATH when the drive letter is not blank, else DIRPATH alone.
 std::string directoryPath(char driveLetter, const std::string& dirPath);

@@ -1,9 +1,11 @@
 #include "sorter/directory_listing.h"
 
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "data/filebuffer.h"
+#include "output/error.h"
 
 std::string dateText(int year, int month, int day)
 {
@@ -29,6 +31,12 @@ void DirectoryListing::build(const std::string& directoryPath)
                           storedDateText(date.year, date.month, date.day)});
     }
     current_ = files_.end();
+    // A directory that cannot be read is not an empty one: cleaning would mark every entry as not
+    // found, and the purge would drop the listings of files that are all still there.
+    if (const int error = scan.lastError(); error != 0) {
+        files_.clear();
+        throw FileBufferError("Cannot scan directory " + directoryPath + ": " + std::strerror(error));
+    }
 }
 
 bool DirectoryListing::find(const std::string& name)

@@ -14,7 +14,8 @@ struct ListedFile {
 
 class DirectoryListing {
 public:
-    // Scans directoryPath + "*.*": ordinary files only (no directories, no hidden files).
+    // Scans directoryPath + "*.*": ordinary files only (no directories, no hidden files). Throws
+    // FileBufferError when the directory cannot be read (missing, unmapped drive, read error).
     void build(const std::string& directoryPath);
     void clear() { files_.clear(); current_ = files_.end(); }
 

@@ -6,17 +6,11 @@
 #include "output/error.h"
 #include "sorter/area_directory.h"
 #include "sorter/bbs_paths.h"
+#include "sorter/field_text.h"
 #include "sorter/file_list.h"
 #include "sorter/retry_prompt.h"
 
 namespace {
-
-std::string dosNameOf(Database& list)
-{
-    std::string name;
-    list.field("DOSNAME").get(name, StripMode::both);
-    return name;
-}
 
 // Appends a copy of the source's current record image (deletion flag included) to the target.
 // Both tables have the file-list layout, so their records are equally wide.
@@ -31,7 +25,7 @@ void appendRecordImage(Database& source, Database& target)
 
 bool AreaDirectory::deleteListedFile()
 {
-    const std::string name = dosNameOf(fileList_);
+    const std::string name = trimmedField(fileList_, "DOSNAME");
     if (name.empty())
         return false;   // the path would name the directory itself
     const std::string path = directoryPath_ + name;
@@ -82,28 +76,40 @@ void AreaDirectory::purge()
     notFoundByCleaning_.clear();   // record numbers change with the pack
 }
 
-void AreaDirectory::replaceList(const std::string& listPath)
-{
-    if (fileAccess(listPath) == 0 && removeFile(listPath) != 0)
-        throw SystemError();
-    if (renameFile(workingCopyPath(), listPath) != 0)
-        throw SystemError();
-}
-
-void AreaDirectory::closeWithRetry()
+bool AreaDirectory::closeWithRetry()
 {
     purge();
-    fileList_.close();
-    workingCopyMade_ = false;   // from here on it may be the only copy of the list: never discard it
+    fileList_.sync();   // on the disk before the rename makes it the list
+    return putInPlace();
+}
+
+void AreaDirectory::makeReady()
+{
+    purge();
+    fileList_.sync();
+    const std::string readyName = bbs::readyListOf(listName_);
+    if (replaceFile(workingCopyPath(), listDirectory_ + readyName) != 0)
+        throw SystemError();
+    listName_ = readyName;
+}
+
+bool AreaDirectory::putInPlace()
+{
+    workingCopyMade_ = false;   // from here on it may be the only copy of its listings: never discard it
     const std::string listPath = listDirectory_ + bbs::listOf(listName_);
+    // The lock is held until the list is replaced: a run waiting for it then copies the new list.
     for (int attempt = 1;; ++attempt) {
         try {
-            replaceList(listPath);
-            return;
+            if (replaceFile(workingCopyPath(), listPath) != 0)
+                throw SystemError();
+            fileList_.close();
+            return true;
         } catch (const SystemError& failure) {
-            // Giving up leaves the working copy under its "$$$" name: it is never deleted here.
-            if (prompt_.askRetry(listPath, failure.message(), attempt) == RetryPrompt::Answer::giveUp)
-                return;
+            // Giving up leaves the working copy on disk beside the unchanged list.
+            if (prompt_.askRetry(listPath, failure.message(), attempt) == RetryPrompt::Answer::giveUp) {
+                fileList_.close();
+                return false;
+            }
         }
     }
 }
@@ -171,22 +177,25 @@ void AreaDirectory::sortList(const std::string& fieldName)
     purge();
     const std::string indexPath = listDirectory_ + bbs::sortIndexOf(listName_);
     const std::string listPath = listDirectory_ + bbs::listOf(listName_);
+    // Rebuilt beside the list and renamed over it when complete: the list is never missing, so a run
+    // that dies meanwhile leaves it as it was.
+    const std::string rebuiltPath = listDirectory_ + bbs::rebuiltListOf(listName_);
 
     Database index(indexPath);
     buildSortIndex(index);
-    Database newList(listPath);
+    Database newList(rebuiltPath);
     try {
         index.sort(fieldName);
-        // From here until the rebuild is closed the working copy holds the only full copy of the list.
-        if (fileAccess(listPath) == 0 && removeFile(listPath) != 0)
-            throw SystemError();
         rebuildList(newList, index);
     } catch (...) {
         index.close();
         throw;
     }
     index.close();
+    newList.sync();
     newList.close();
+    if (replaceFile(rebuiltPath, listPath) != 0)
+        throw SystemError();
     fileList_.close();
     if (removeFile(indexPath) != 0)
         throw SystemError();

@@ -34,7 +34,7 @@ std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
 std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
 {
     std::optional<std::string> description;
-    for (const char* listName : {"filebone.na", "filebone.no"}) {
+    for (const char* listName : bbs::fileboneLists) {
         if (description)
             break;
         std::ifstream list(toHostPath(ticArea_.directoryPath() + listName));

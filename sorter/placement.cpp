@@ -6,6 +6,7 @@
 
 #include "data/file_helpers.h"
 #include "output/error.h"
+#include "sorter/field_text.h"
 #include "sorter/file_list.h"
 #include "sorter/sort_run.h"
 
@@ -22,11 +23,13 @@ void copyRecordImage(Database& source, Database& target)
 void SortRun::placeFile()
 {
     Database& ticList = ticArea_.fileList();
+    const long entryRecord = ticList.recordNumber();
+    const bool entryWasDeleted = ticList.isDeleted();
     AreaDirectory target(settings_, prompt_);
+    bool moved = false;
     try {
         target.resolve(tickAreas_);
-        std::string fileName;
-        ticList.field("DOSNAME").get(fileName, StripMode::both);
+        const std::string fileName = trimmedField(ticList, "DOSNAME");
         std::cout << "  Moving: " << fileName << " to " << target.directoryPath() << std::endl;
 
         // Listings travel as raw record images, which only works between lists of one layout.
@@ -38,31 +41,72 @@ void SortRun::placeFile()
         if (strcasecmp(target.directoryPath().c_str(), ticArea_.directoryPath().c_str()) == 0)
             throw Error("Cannot move a file onto itself: " + target.directoryPath() + fileName);
 
-        const std::string source = ticArea_.directoryPath() + fileName;
-        const std::string destination = target.directoryPath() + fileName;
-        if (dosMove(source, destination) != 0) {
-            if (dosCopy(source, destination) != 0)
-                throw Error("Cannot copy to file: " + destination);
-            // Only after a copy: once the move succeeded, a file still found under the source name
-            // (names match ignoring case) would be another file.
-            if (fileAccess(source) == 0)
-                dosDelete(source);
-        }
-
+        // The listing is made complete and durable in the target's ready list before the file moves:
+        // wherever a failure or a crash stops the placement, the file is listed where it is.
         Database& list = target.fileList();
         list.top();
         const bool overwrite = !list.locate("DOSNAME", fileName, CaseCompare::exact);
-        if (overwrite)
-            std::cout << "  " << fileName << " already exists - overwriting description." << std::endl;
         ticList.deleteRecord();
         copyListing(list, overwrite);
-        target.closeWithRetry();
+        target.makeReady();
+
+        const std::string source = ticArea_.directoryPath() + fileName;
+        const std::string destination = target.directoryPath() + fileName;
+        moveFile(source, destination);
+        moved = true;
+        if (overwrite)
+            std::cout << "  " << fileName << " already exists - overwriting description." << std::endl;
+        if (!target.putInPlace()) {
+            takeBack(target, destination, source, entryRecord, entryWasDeleted);
+            return;
+        }
     } catch (const Error& failure) {
-        target.discardWorkingCopy();
+        if (!moved) {
+            // The file is still in the TIC directory: so is its listing.
+            target.discardWorkingCopy();
+            restoreEntryMark(entryRecord, entryWasDeleted);
+        }
         std::cout << "ERROR: " << failure.message() << std::endl;
         return;
     }
     rememberTouchedArea(tickAreas_.recordNumber());
+}
+
+void SortRun::moveFile(const std::string& source, const std::string& destination)
+{
+    if (dosMove(source, destination) == 0)
+        return;
+    if (dosCopy(source, destination) != 0)
+        throw Error("Cannot copy to file: " + destination);
+    // Only after a copy: once the move succeeded, a file still found under the source name (names
+    // match ignoring case) would be another file.
+    if (fileAccess(source) == 0)
+        dosDelete(source);
+}
+
+void SortRun::restoreEntryMark(long entryRecord, bool deleted)
+{
+    Database& ticList = ticArea_.fileList();
+    ticList.go(entryRecord);
+    if (!deleted)
+        ticList.recall();
+}
+
+// The target's list could not be replaced: the file goes back to the TIC directory, where its entry
+// stays. When even that fails, the ready list keeps the listing and the next run puts it in place.
+void SortRun::takeBack(AreaDirectory& target, const std::string& destination, const std::string& source,
+                       long entryRecord, bool entryWasDeleted)
+{
+    try {
+        moveFile(destination, source);
+    } catch (const Error& failure) {
+        std::cout << "ERROR: " << failure.message() << "; " << target.workingCopyPath()
+                  << " keeps the listing for the next run." << std::endl;
+        return;
+    }
+    target.discardWorkingCopy();
+    restoreEntryMark(entryRecord, entryWasDeleted);
+    std::cout << "  Moved back: " << source << " stays in the TIC area." << std::endl;
 }
 
 // Copies the TIC entry (its type-1 record, current, and the type-2 records behind it) into the target:

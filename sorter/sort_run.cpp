@@ -6,6 +6,7 @@
 
 #include "output/error.h"
 #include "sorter/bbs_paths.h"
+#include "sorter/field_text.h"
 #include "sorter/file_list.h"
 
 namespace {
@@ -13,13 +14,6 @@ namespace {
 constexpr const char* tickAreaMarker = "Undefined Tick Area: ";
 constexpr std::size_t tickAreaMarkerLength = 21;
 constexpr std::size_t firstMarkerPosition = 45;
-
-std::string trimmedField(Database& table, const char* name)
-{
-    std::string text;
-    table.field(name).get(text, StripMode::both);
-    return text;
-}
 
 }  // namespace
 
