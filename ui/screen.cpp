@@ -195,16 +195,3 @@ void Screen::scrollUp(std::uint16_t left, std::uint16_t top, std::uint16_t right
     driver_.scrollUp(left, top, right, bottom, lines, attribute);
     driver_.present();
 }
-
-void Screen::saveScreen(ScreenImage& image) {
-    ScreenState state;
-    saveState(state);
-    image.state = state;
-    readCells(0, 0, screenColumns - 1, screenRows - 1, image.cells);
-}
-
-void Screen::restoreScreen(const ScreenImage& image) {
-    writeCells(0, 0, screenColumns - 1, screenRows - 1, image.cells);
-    ScreenState state = image.state;
-    restoreState(state);
-}
