@@ -2,7 +2,6 @@
 //   quillon /S   sorts the TIC area once per /S, unattended (for cron); exit code 0, or 1 after an error
 //   quillon      the interactive main menu
 #include <exception>
-#include <iostream>
 
 #include "output/error.h"
 #include "output/error_report.h"
@@ -10,17 +9,11 @@
 #include "shell/command_line.h"
 #include "shell/configuration.h"
 #include "shell/exit_code.h"
+#include "shell/main_menu.h"
 #include "shell/program_directory.h"
 #include "shell/unattended_retry_prompt.h"
 
 namespace {
-
-void runInteractive(Application&)
-{
-    std::cout << "The main menu is not available in this build of Quillon; run \"quillon /S\" to sort "
-                 "the TIC area."
-              << std::endl;
-}
 
 ExitCode runQuillon(int argc, char** argv)
 {
@@ -29,7 +22,7 @@ ExitCode runQuillon(int argc, char** argv)
     loadConfiguration(application);
     UnattendedRetryPrompt prompt;
     if (!processCommandLine(argc, argv, application, prompt))
-        runInteractive(application);
+        runMainMenu(application);
     return ExitCode::ok;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/unattended_retry_prompt.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <iostream>
 #include <poll.h>
 #include <termios.h>
@@ -10,6 +11,22 @@
 namespace {
 
 constexpr int escapeKey = 27;
+
+// The question goes on the transcript; when that is redirected away from the terminal the person who
+// is to answer must still see it, so it is shown on the terminal as well.
+void showOnTerminal(const std::string& lines)
+{
+    if (::isatty(STDOUT_FILENO) == 1)
+        return;
+    const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY);
+    if (terminal < 0)
+        return;
+    std::string bytes;
+    for (char c : lines)
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    (void)::write(terminal, bytes.data(), bytes.size());
+    ::close(terminal);
+}
 
 }  // namespace
 
@@ -58,10 +75,10 @@ RetryPrompt::Answer UnattendedRetryPrompt::askRetry(const std::string& listPath,
                                                     int attempt)
 {
     if (haveTerminal_) {
-        std::cout << std::endl;
-        std::cout << " Unable to close " << listPath << std::endl;
-        std::cout << " " << reason << std::endl;
-        std::cout << " Press any key to retry.  <ESC> to abort." << std::endl;
+        const std::string question = "\n Unable to close " + listPath + "\n " + reason +
+                                     "\n Press any key to retry.  <ESC> to abort.\n";
+        std::cout << question << std::flush;
+        showOnTerminal(question);
         return readKey_() == escapeKey ? Answer::giveUp : Answer::retry;
     }
     if (attempt > unansweredRetries) {
