@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output/error.h"
 #include "shell/application.h"
 #include "sorter/sort_run.h"
 
@@ -20,6 +21,10 @@ bool processCommandLine(int argc, char** argv, Application& application, RetryPr
     for (int i = 1; i < argc; ++i) {
         if (!isSortSwitch(argv[i]))
             continue;
+        // Without it every BBS name would be taken relative to the program's own directory.
+        if (settings.homeDirectory.empty())
+            throw Error("No BBS home directory is configured: set VELSETPATH in CTL/_GSET.DBF of the "
+                        "program's directory.");
         SortRun run(settings, prompt);
         run.open();
         run.run();

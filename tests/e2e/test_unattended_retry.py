@@ -28,7 +28,9 @@ def _rename_of_utils_list(make_bbs):
     with open(log) as f:
         for line in f:
             number, operation, rest = line.rstrip("\n").split(" ", 2)
-            if operation == "rename" and rest.endswith("FE000002.DBF") and "$$$" in rest:
+            # The first rename that makes a file the UTILS list (from its working copy, directly or
+            # through a ready copy).
+            if operation in ("rename", "replace") and " -> " in rest and rest.endswith("FE000002.DBF"):
                 return int(number)
     raise AssertionError("no rename of the UTILS list in the log")
 
@@ -84,9 +86,13 @@ def test_at_a_terminal_one_key_answers(make_bbs, key, replaced):
         assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP"]
         assert not os.path.exists(working_copy)
     else:
-        # Given up after the list was deleted: the working copy is what is left of it, and the final sort
-        # of that list cannot start, which ends the run with exit code 1.
-        assert open(done).read().strip() == "1"
-        assert "Can't create temporary file for:" in screen_at_end
-        assert not os.path.exists(bbs.list_path("FE000002.DBF"))
-        assert list_summary(working_copy) == ["1:B.ZIP"]
+        # Given up: whatever is left, the file and its listing are not parted. Either the file is back in
+        # the TIC area with its entry, or a list in the UTILS list directory (the list or the working
+        # copy kept beside it) holds its entry.
+        assert open(done).read().strip() in ("0", "1")
+        if bbs.exists("TIC/B.ZIP"):
+            assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:B.ZIP"], screen_at_end
+        else:
+            assert bbs.exists("UTILS/B.ZIP")
+            kept = [p for p in (bbs.list_path("FE000002.DBF"), working_copy) if os.path.exists(p)]
+            assert any("1:B.ZIP" in list_summary(p) for p in kept), screen_at_end

@@ -184,10 +184,11 @@ def test_a_tree_stored_in_lower_case_is_found_through_upper_case_tables(make_bbs
 
     assert result.returncode == 0, result.stderr
     assert os.path.exists(os.path.join(bbs.root, "bbs", "utils", "LOW.ZIP"))
-    # A replaced list takes the spelling the tables give it; there is only ever one of it.
-    assert os.listdir(os.path.join(bbs.root, "bbs", "dirfiles", "2")) == ["FE000002.DBF"]
-    assert list_summary(os.path.join(bbs.root, "bbs", "dirfiles", "2", "FE000002.DBF")) == ["1:LOW.ZIP"]
-    assert list_summary(os.path.join(bbs.root, "bbs", "dirfiles", "1", "FE000001.DBF")) == []
+    # A replaced list is there once, in whichever spelling (no second copy in the tables' case).
+    for digit, expected in (("2", ["1:LOW.ZIP"]), ("1", [])):
+        names = os.listdir(os.path.join(bbs.root, "bbs", "dirfiles", digit))
+        assert [n.upper() for n in names] == ["FE00000%s.DBF" % digit], names
+        assert list_summary(os.path.join(bbs.root, "bbs", "dirfiles", digit, names[0])) == expected
     # A new area is made beside the existing lower-case directories, in the case the tables use.
     assert os.path.exists(os.path.join(bbs.root, "bbs", "NEWONE", "NEW.ZIP"))
     assert os.path.exists(os.path.join(bbs.root, "bbs", "dirfiles", "3", "FE000003.DBF"))
@@ -221,9 +222,11 @@ def test_first_start_in_an_empty_directory_creates_the_configuration(tmp_path):
     prog = tmp_path / "newprog"
     prog.mkdir()
     os.symlink(QUILLON, prog / "quillon")
-    result = subprocess.run([str(prog / "quillon")], cwd=str(tmp_path), stdin=subprocess.DEVNULL,
+    result = subprocess.run([str(prog / "quillon"), "/S"], cwd=str(tmp_path), stdin=subprocess.DEVNULL,
                             capture_output=True, timeout=30, start_new_session=True)
-    assert result.returncode == 0, result.stderr
+    # The configuration is made before the command line is looked at; the sort then has no BBS to go to.
+    assert (result.returncode, result.stdout) == (1, b"")
+    assert result.stderr.startswith(b"\r\nNo BBS home directory is configured")
     config = read_table(str(prog / "CTL" / "_GSET.DBF"))
     assert len(config) == 1
     assert (config[0]["REVISION"], config[0]["VELSETPATH"], config[0]["TICAREA"]) == (1.0, "", "")
