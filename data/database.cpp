@@ -228,6 +228,7 @@ void Database::sort(const std::string& fieldName, SortCompare compare)
     const int width = recordWidth();
     xbase::SortArea area(static_cast<std::size_t>(key.length()), static_cast<std::size_t>(width));
     if (compare) area.setCompare(compare);
+    area.reserve(static_cast<std::size_t>(recordCount()));
 
     top();
     while (!eof()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,26 @@ void rightJustify(char* field, int width, const char* digits, std::size_t n)
     }
     std::memset(field, ' ', static_cast<std::size_t>(width) - n);
     std::memcpy(field + width - n, digits, n);
+}
+
+// strtol's reading of the first `n` characters (white space, a sign, digits up to the first
+// non-digit; out of range clamps), without copying them out first.
+long parseLong(const char* p, int n)
+{
+    int i = 0;
+    while (i < n && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+    unsigned long magnitude = 0;
+    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+    bool overflow = false;
+    for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
+        unsigned digit = static_cast<unsigned>(p[i] - '0');
+        if (magnitude > (limit - digit) / 10) overflow = true;
+        else magnitude = magnitude * 10 + digit;
+    }
+    if (overflow) return negative ? LONG_MIN : LONG_MAX;
+    return negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
 }
 
 bool isTrue(char c)
@@ -106,40 +127,36 @@ DataField& DataField::operator=(const DataField& other)
 
 namespace {
 
-// The accessor's field, or DatabaseError when its table has been closed or it points at no field.
-const xbase::FieldInfo& fieldOf(xbase::Table* table, int index)
+// The accessor's table and field, or DatabaseError when its table has been closed or it points at no
+// field. Every operation resolves them once, here.
+struct Bound {
+    xbase::Table* table;
+    const xbase::FieldInfo& field;
+    char* contents() const { return table->recordBuffer() + field.offset; }
+    char type() const { return field.type == 'F' ? 'N' : field.type; }
+};
+
+Bound bind(const Database* owner, int index)
 {
+    xbase::Table* table = owner ? owner->handle() : nullptr;
     if (!table || index < 0 || static_cast<std::size_t>(index) >= table->layout().size())
         throw DatabaseError("Attempt to access invalid database.");
-    return table->layout()[static_cast<std::size_t>(index)];
+    return Bound{table, table->layout()[static_cast<std::size_t>(index)]};
 }
 
 }  // namespace
 
 // ---- properties ----
 
-char DataField::type() const
-{
-    char t = fieldOf(table_ ? table_->tableHandle_ : nullptr, index_).type;
-    return t == 'F' ? 'N' : t;
-}
-
-int DataField::length() const { return fieldOf(table_ ? table_->tableHandle_ : nullptr, index_).length; }
-
-int DataField::decimals() const { return fieldOf(table_ ? table_->tableHandle_ : nullptr, index_).decimals; }
-
-std::string DataField::name() const { return fieldOf(table_ ? table_->tableHandle_ : nullptr, index_).name; }
-
-char* DataField::contents() const
-{
-    xbase::Table* table = table_ ? table_->tableHandle_ : nullptr;
-    const xbase::FieldInfo& f = fieldOf(table, index_);
-    return table->recordBuffer() + f.offset;
-}
+char DataField::type() const { return bind(table_, index_).type(); }
+int DataField::length() const { return bind(table_, index_).field.length; }
+int DataField::decimals() const { return bind(table_, index_).field.decimals; }
+std::string DataField::name() const { return bind(table_, index_).field.name; }
+char* DataField::contents() const { return bind(table_, index_).contents(); }
 
 void DataField::markChanged()
 {
-    fieldOf(table_ ? table_->tableHandle_ : nullptr, index_);
+    bind(table_, index_);
     table_->setChanged();
 }
 
@@ -147,9 +164,10 @@ void DataField::markChanged()
 
 void DataField::get(std::string& text, StripMode strip) const
 {
-    const char* c = contents();
-    const int width = length();
-    if (type() == 'D' && width >= 8) {
+    Bound f = bind(table_, index_);
+    const char* c = f.contents();
+    const int width = f.field.length;
+    if (f.type() == 'D' && width >= 8) {
         text.assign({c[4], c[5], '/', c[6], c[7], '/', c[2], c[3]});
         return;
     }
@@ -163,8 +181,9 @@ void DataField::get(std::string& text, StripMode strip) const
 
 const char* DataField::text() const
 {
-    const char* c = contents();
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length()), sizeof sharedText - 1);
+    Bound f = bind(table_, index_);
+    const char* c = f.contents();
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(f.field.length), sizeof sharedText - 1);
     std::memcpy(sharedText, c, n);
     sharedText[n] = '\0';
     return sharedText;
@@ -172,21 +191,19 @@ const char* DataField::text() const
 
 long DataField::asLong() const
 {
-    const char* c = contents();
-    const int width = length();
-    if (type() == 'L') return width > 0 && isTrue(c[0]) ? 1 : 0;
-    char digits[128];
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(width), sizeof digits - 1);
-    std::memcpy(digits, c, n);
-    digits[n] = '\0';
-    return std::strtol(digits, nullptr, 10);
+    Bound f = bind(table_, index_);
+    const char* c = f.contents();
+    const int width = f.field.length;
+    if (f.type() == 'L') return width > 0 && isTrue(c[0]) ? 1 : 0;
+    return parseLong(c, std::min(width, 127));
 }
 
 double DataField::asDouble() const
 {
-    const char* c = contents();
+    Bound f = bind(table_, index_);
+    const char* c = f.contents();
     char digits[50];
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length()), sizeof digits - 1);
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(f.field.length), sizeof digits - 1);
     std::memcpy(digits, c, n);
     digits[n] = '\0';
     std::size_t prefix = numberPrefix(digits);
@@ -197,15 +214,16 @@ double DataField::asDouble() const
 
 char DataField::firstChar() const
 {
-    if (length() == 0) return 0;
-    return contents()[0];
+    Bound f = bind(table_, index_);
+    return f.field.length == 0 ? 0 : f.contents()[0];
 }
 
 char DataField::charAt(int i) const
 {
+    Bound f = bind(table_, index_);
     // A negative index fails too: it would read before the field.
-    if (i < 0 || i >= length()) charAtAssertionFailed();
-    return contents()[i];
+    if (i < 0 || i >= f.field.length) charAtAssertionFailed();
+    return f.contents()[i];
 }
 
 // ---- writing ----
@@ -213,10 +231,11 @@ char DataField::charAt(int i) const
 void DataField::assign(const char* text)
 {
     if (text == nullptr) throw DatabaseError("Tried to assign a NULL pointer to DataField");
-    const int width = length();
+    Bound f = bind(table_, index_);
+    const int width = f.field.length;
     std::size_t n = std::strlen(text);
     char date[9];
-    if (type() == 'D' && n >= 3 && (text[2] == '/' || text[2] == '-')) {
+    if (f.type() == 'D' && n >= 3 && (text[2] == '/' || text[2] == '-')) {
         // MM/DD/YY to 19YYMMDD by position. A shorter text is padded with blanks rather than read past.
         char given[8];
         std::memset(given, ' ', sizeof given);
@@ -227,7 +246,7 @@ void DataField::assign(const char* text)
         n = 8;
     }
     markChanged();
-    fillField(contents(), width, text, n);
+    fillField(f.contents(), width, text, n);
 }
 
 void DataField::assignLong(long v)

@@ -64,7 +64,9 @@ TEST_P(CorpusTest, OpensAndReadsOrIsRefusedCleanly)
         return;
     }
     auto table = Table::open(path);
-    if (e.outcome == Outcome::readOnly) EXPECT_FALSE(table->writable());
+    if (e.outcome == Outcome::readOnly) {
+        EXPECT_FALSE(table->writable());
+    }
     EXPECT_EQ(table->recordCount(), e.records);
     EXPECT_EQ(table->hasProductionIndex(), e.productionIndex);
     long seen = 0, memos = 0;
@@ -75,7 +77,9 @@ TEST_P(CorpusTest, OpensAndReadsOrIsRefusedCleanly)
             if (isMemo(table->layout()[i].type) && !table->memo(static_cast<int>(i)).empty()) ++memos;
     }
     EXPECT_EQ(seen, e.records);
-    if (e.memos) EXPECT_GT(memos, 0);
+    if (e.memos) {
+        EXPECT_GT(memos, 0);
+    }
     table->close();
 }
 

@@ -152,6 +152,7 @@ std::uint32_t DbfFile::appendRecord(const char* bytes)
     if (!extends) {
         flushWindow();
         window_.clear();
+        window_.reserve(static_cast<std::size_t>(capacity_) * recordLength());
         windowFirst_ = recno;
         windowCount_ = 0;
     }

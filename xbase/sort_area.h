@@ -16,6 +16,7 @@ public:
     SortArea(std::size_t keyLength, std::size_t dataLength);
 
     void setCompare(KeyCompare compare) { compare_ = compare; }
+    void reserve(std::size_t entries);           // room for this many entries, to avoid regrowing
     void put(std::uint32_t recno, const char* key, const char* data);
 
     // Sorts; then next() hands out the entries in order.
@@ -26,10 +27,18 @@ public:
     std::size_t size() const { return order_.size(); }
 
 private:
+    // What the sort moves around: the first key bytes as one number (compared first, so most
+    // comparisons never touch the entries), the record number, and where the entry lies.
+    struct Slot {
+        std::uint64_t prefix;
+        std::uint32_t recno;
+        std::uint32_t entry;
+    };
+
     std::size_t keyLength_, dataLength_, entryLength_;
     KeyCompare compare_ = nullptr;
-    std::vector<char> entries_;          // per entry: recno (4 bytes, host order), key, data
-    std::vector<std::uint32_t> order_;   // entry indexes
+    std::vector<char> entries_;          // per entry: key, then data
+    std::vector<Slot> order_;
     std::size_t cursor_ = 0;
 };
 

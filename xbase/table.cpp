@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <strings.h>
 
 #include "output/error.h"
 #include "xbase/companion_file.h"
@@ -19,6 +18,9 @@ ProductionIndexOpener openProductionIndex = nullptr;
 
 namespace {
 
+// Field names are ASCII; the C library's toupper would also consult the locale on every call.
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool isMemoType(char type) { return type == 'M' || type == 'G' || type == 'P' || type == 'W'; }
 
 bool hasMemoField(const RecordLayout& layout)
@@ -28,8 +30,13 @@ bool hasMemoField(const RecordLayout& layout)
 
 }  // namespace
 
-Table::Table(std::unique_ptr<DbfFile> dbf) : dbf_(std::move(dbf)), record_(dbf_->recordLength(), ' ')
+Table::Table(std::unique_ptr<DbfFile> dbf)
+    : dbf_(std::move(dbf)), layout_(&dbf_->layout()), record_(dbf_->recordLength(), ' ')
 {
+    for (const FieldInfo& f : *layout_) {
+        upperNames_.push_back(f.name);
+        for (char& c : upperNames_.back()) c = asciiUpper(c);
+    }
     hasProductionIndex_ = (dbf_->structure().header.tableFlags & dbf::kHasProductionIndex) != 0;
     if (hasProductionIndex_) cdxPath_ = companionPath(dbf_->path(), "CDX");
 }
@@ -98,18 +105,25 @@ void Table::close()
 }
 
 const std::string& Table::path() const { return dbf_->path(); }
-const RecordLayout& Table::layout() const { return dbf_->layout(); }
 bool Table::writable() const { return dbf_->writable(); }
 long Table::recordCount() const { return static_cast<long>(dbf_->recordCount()); }
 
 int Table::fieldIndex(const std::string& name) const
 {
-    std::string wanted = name;
-    while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
-    const RecordLayout& fields = dbf_->layout();
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].name.size() == wanted.size() && ::strcasecmp(fields[i].name.c_str(), wanted.c_str()) == 0)
-            return static_cast<int>(i);
+    // Called on every field access by name: the name is upper-cased once into a small buffer, then
+    // each field costs a length test and a short compare against its upper-cased name.
+    std::size_t length = name.size();
+    while (length > 0 && name[length - 1] == ' ') --length;
+    char wanted[64];
+    if (length >= sizeof wanted) return -1;   // longer than any field name
+    for (std::size_t k = 0; k < length; ++k) wanted[k] = asciiUpper(name[k]);
+    for (std::size_t i = 0; i < upperNames_.size(); ++i) {
+        const std::string& candidate = upperNames_[i];
+        if (candidate.size() != length) continue;
+        std::size_t k = 0;
+        while (k < length && candidate[k] == wanted[k]) ++k;
+        if (k == length) return static_cast<int>(i);
+    }
     return -1;
 }
 

@@ -45,7 +45,7 @@ public:
     void close();
 
     const std::string& path() const;
-    const RecordLayout& layout() const;
+    const RecordLayout& layout() const { return *layout_; }
     // Index of the field, matched ignoring ASCII case and trailing blanks; -1 when there is none.
     int fieldIndex(const std::string& name) const;
     bool writable() const;
@@ -112,6 +112,8 @@ private:
     void checkIndex();
 
     std::unique_ptr<DbfFile> dbf_;
+    const RecordLayout* layout_;               // dbf_'s, which never changes while the table is open
+    std::vector<std::string> upperNames_;      // field names upper-cased, for fieldIndex
     std::unique_ptr<FptMemo> memo_;
     std::unique_ptr<IndexMaintainer> maintainer_;
     std::vector<char> record_;
