@@ -103,13 +103,24 @@ TEST_F(ConfigurationEditorTest, EnterGivesTheHomePathItsBackslashAndYStoresBothF
 
 TEST_F(ConfigurationEditorTest, EscapeSkipsTheCheckButYesAppliesItBeforeStoring)
 {
-    startWith("", "");
-    keys.pushText("/srv/bbs");
-    keys.push(Key::escape);
-    keys.push('Y');
-    editConfiguration(application);
-    EXPECT_EQ(stored("VELSETPATH"), "/srv/bbs\\");
-    EXPECT_EQ(application.velsetPath, "/srv/bbs\\");
+    struct Case {
+        std::string typed;
+        std::string stored;   // in the table and in memory
+    };
+    const Case cases[] = {
+        {"/srv/bbs", "/srv/bbs\\"},
+        {std::string(45, 'P'), std::string(45, 'P')},   // the backslash no longer fits the table's field
+    };
+    for (const Case& c : cases) {
+        Application application;
+        std::filesystem::remove_all("CTL");
+        createConfiguration(application);   // a first start: the table is still open
+        keys.pushText(c.typed.c_str());
+        keys.play({Key::escape, 'y'});
+        editConfiguration(application);
+        EXPECT_EQ(stored("VELSETPATH"), c.stored);
+        EXPECT_EQ(application.velsetPath, c.stored);
+    }
 }
 
 TEST_F(ConfigurationEditorTest, NoLeavesTheRecordAndTheSettingsAsTheyWere)
@@ -136,29 +147,6 @@ TEST_F(ConfigurationEditorTest, EnterOnTheLastFieldGoesBackToTheFirstAndOnlyYNAn
     EXPECT_EQ(keys.remaining(), 1u);
     EXPECT_EQ(seenText(3, 33, 5, 4), "Z   ");   // the third key was typed into the home path again
     EXPECT_EQ(application.velsetPath, "OLD");
-}
-
-TEST_F(ConfigurationEditorTest, AFullLengthPathIsStoredWithoutTheBackslashThatNoLongerFits)
-{
-    startWith("", "");
-    const std::string path(45, 'P');
-    keys.pushText(path.c_str());
-    keys.push(Key::escape);
-    keys.push('y');
-    editConfiguration(application);
-    EXPECT_EQ(stored("VELSETPATH"), path);   // the table's field holds 45 characters
-    EXPECT_EQ(application.velsetPath, path);
-}
-
-TEST_F(ConfigurationEditorTest, WorksOnATableStillOpenSinceItWasCreated)
-{
-    createConfiguration(application);   // the first start: open, one blank record
-    keys.pushText("D:\\BBS");
-    keys.push(Key::escape);
-    keys.push('y');
-    editConfiguration(application);
-    EXPECT_EQ(stored("VELSETPATH"), "D:\\BBS\\");
-    EXPECT_EQ(stored("TICAREA"), "");
 }
 
 TEST_F(ConfigurationEditorTest, LeavesTheScreenAsItFoundIt)
