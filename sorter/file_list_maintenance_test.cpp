@@ -138,26 +138,29 @@ TEST_F(ListMaintenance, SortsListsOfMoreThan9999Records)
 
 #include "sorter/sort_run.h"
 
-TEST_F(ListMaintenance, AWorkingCopyLeftByAGivenUpReplacementIsNeverDiscarded)
+TEST_F(ListMaintenance, AWorkingCopyLeftWithoutItsListIsPutInPlaceByTheNextRun)
 {
     bbs.writeList(utilsList, {{1, "A.ZIP", 1, "19950101", {"a"}, 0}});
     {
+        // Services without an atomic replacement remove the list first: giving up then leaves the
+        // list only as its working copy, as an older program could.
         BusyRenames busy(fileServices(), 1);
         ScopedFileServices scope(busy);
-        AreaDirectory area(settings, prompt);   // gives up: the list is gone, the working copy holds it
+        AreaDirectory area(settings, prompt);
         resolveUtils(area);
-        area.closeWithRetry();
+        EXPECT_FALSE(area.closeWithRetry());
     }
     ASSERT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000002.DBF")));
 
-    // The next file for that area cannot get a working copy made; the one that is there must stay.
     putFile("TIC/B.ZIP", 10);
     bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
     SortRun run(settings, prompt);
     run.open();
     run.run();
     run.close();
-    EXPECT_TRUE(transcriptHas("ERROR: Can't create temporary file for:"));
-    EXPECT_EQ(namesOf(readList("FE000002.$$$")), (Lines{"1:A.ZIP"}));
-    EXPECT_TRUE(exists("TIC/B.ZIP"));
+    const Lines lines = transcriptLines();
+    EXPECT_EQ(lines.front().rfind("RESTORED: ", 0), 0u) << lines.front();
+    EXPECT_EQ(namesOf(readList("FE000002.DBF")), (Lines{"1:A.ZIP", "1:B.ZIP"}));
+    EXPECT_TRUE(exists("UTILS/B.ZIP"));
+    EXPECT_FALSE(exists("DIRFILES/2/FE000002.$$$"));
 }

@@ -88,7 +88,7 @@ void SortRun::restoreEntryMark(long entryRecord, bool deleted)
 {
     Database& ticList = ticArea_.fileList();
     ticList.go(entryRecord);
-    if (!deleted)
+    if (!deleted && ticList.isDeleted())
         ticList.recall();
 }
 
@@ -104,7 +104,7 @@ void SortRun::takeBack(AreaDirectory& target, const std::string& destination, co
                   << " keeps the listing for the next run." << std::endl;
         return;
     }
-    target.discardWorkingCopy();
+    dosDelete(target.workingCopyPath());   // it lists the file where it no longer is
     restoreEntryMark(entryRecord, entryWasDeleted);
     std::cout << "  Moved back: " << source << " stays in the TIC area." << std::endl;
 }

@@ -8,6 +8,7 @@
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
+#include "sorter/interrupted_lists.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ void SortRun::open()
     tickAreas_.setName(bbs::tickAreaTable(settings_.homeDirectory));
     tickAreas_.open();
     touchedAreas_.clear();
+    // Before any list is read: a list whose replacement a dead run left unfinished is put in place.
+    restoreInterruptedLists(settings_.homeDirectory);
     tickAreas_.top();
     if (tickAreas_.locate("TICKAREA", "DEFAULT", CaseCompare::ignoreCase))
         throw Error("Cannot sort TICs, no \"DEFAULT\" TIC area.");
