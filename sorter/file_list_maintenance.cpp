@@ -88,7 +88,9 @@ void AreaDirectory::makeReady()
     purge();
     fileList_.sync();
     const std::string readyName = bbs::readyListOf(listName_);
-    if (replaceFile(workingCopyPath(), listDirectory_ + readyName) != 0)
+    // A plain rename: file systems that journal renames in order make it durable with the rename over
+    // the list that follows the move, and its own directory sync would double the cost of a placement.
+    if (renameFile(workingCopyPath(), listDirectory_ + readyName) != 0)
         throw SystemError();
     listName_ = readyName;
 }
