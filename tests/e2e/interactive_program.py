@@ -33,7 +33,13 @@ def quillon():
 
     yield start
     for pane in panes:
+        try:
+            socket = pane.display("#{socket_path}")
+        except AssertionError:                            # the server is gone already
+            socket = None
         pane.close()
+        if socket and os.path.exists(socket):             # tmux 3.3a leaves it behind
+            os.remove(socket)
 
 
 def wait_for_menu(pane):
