@@ -2,8 +2,9 @@
 // Four operations, each through Database and DataField as the program uses them: append every record,
 // pack with every other record deleted, sort by DOSNAME, and a full scan reading every field. The same
 // operations then run in python3-dbf (bench/engine_python.py). Printed: both sides' seconds (wall clock
-// and CPU), the ratios, peak memory, and on the last line the worst wall-clock ratio. The engine's
-// figures are the best of three runs on fresh files.
+// and CPU), the ratios, peak memory, and on the last line the worst wall-clock ratio. Each figure is
+// the best of several runs (the engine: three runs on fresh files, three scans each; python3-dbf: one
+// run, three scans), so that other load on a shared machine disturbs the ratios less.
 //   --engine-only   the engine's figures alone, without the (slow) baseline
 #include <sys/resource.h>
 
@@ -139,7 +140,7 @@ std::map<std::string, Seconds> runEngine(const std::string& directory, long& see
         timed(best["pack"], [&] { pack(at + "/PACK.DBF"); });
         std::filesystem::copy_file(list, at + "/SORT.DBF");
         timed(best["sort"], [&] { sortByName(at + "/SORT.DBF"); });
-        timed(best["scan"], [&] { seen = scan(at + "/SORT.DBF"); });
+        for (int pass = 0; pass < 3; ++pass) timed(best["scan"], [&] { seen = scan(at + "/SORT.DBF"); });
         std::filesystem::remove_all(at);
     }
     return best;

@@ -83,7 +83,8 @@ def main():
             for f in FIELDS:
                 seen += record[f] is not None
         table.close()
-    seconds["scan"] = timed(scan)
+    runs = [timed(scan) for _ in range(3)]
+    seconds["scan"] = [min(r[0] for r in runs), min(r[1] for r in runs)]
     print(json.dumps(seconds))
 
 

@@ -136,11 +136,12 @@ struct Bound {
     char type() const { return field.type == 'F' ? 'N' : field.type; }
 };
 
-Bound bind(const Database* owner, int index)
+[[noreturn, gnu::noinline, gnu::cold]] void invalidAccess() { throw DatabaseError("Attempt to access invalid database."); }
+
+inline Bound bind(const Database* owner, int index)
 {
     xbase::Table* table = owner ? owner->handle() : nullptr;
-    if (!table || index < 0 || static_cast<std::size_t>(index) >= table->layout().size())
-        throw DatabaseError("Attempt to access invalid database.");
+    if (!table || index < 0 || static_cast<std::size_t>(index) >= table->layout().size()) invalidAccess();
     return Bound{table, table->layout()[static_cast<std::size_t>(index)]};
 }
 

@@ -37,6 +37,9 @@ Table::Table(std::unique_ptr<DbfFile> dbf)
         upperNames_.push_back(f.name);
         for (char& c : upperNames_.back()) c = asciiUpper(c);
     }
+    std::vector<std::string> sorted = upperNames_;
+    std::sort(sorted.begin(), sorted.end());
+    namesDistinctIgnoringCase_ = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     hasProductionIndex_ = (dbf_->structure().header.tableFlags & dbf::kHasProductionIndex) != 0;
     if (hasProductionIndex_) cdxPath_ = companionPath(dbf_->path(), "CDX");
 }
@@ -110,10 +113,16 @@ long Table::recordCount() const { return static_cast<long>(dbf_->recordCount());
 
 int Table::fieldIndex(const std::string& name) const
 {
-    // Called on every field access by name: the name is upper-cased once into a small buffer, then
-    // each field costs a length test and a short compare against its upper-cased name.
+    // Called on every field access by name, so it neither copies nor allocates. Callers almost always
+    // spell names as stored: that exact match is tried first, which finds the same field as the
+    // case-blind search whenever no two names differ only in case (checked when the table opened).
     std::size_t length = name.size();
     while (length > 0 && name[length - 1] == ' ') --length;
+    const RecordLayout& fields = *layout_;
+    if (namesDistinctIgnoringCase_)
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name.size() == length && std::memcmp(fields[i].name.data(), name.data(), length) == 0)
+                return static_cast<int>(i);
     char wanted[64];
     if (length >= sizeof wanted) return -1;   // longer than any field name
     for (std::size_t k = 0; k < length; ++k) wanted[k] = asciiUpper(name[k]);
@@ -376,9 +385,7 @@ void Table::lock()
     commit();
     lockWholeTable(dbf_->descriptor(), dbf_->path());
     locked_ = true;
-    dbf_->refreshRecordCount();
-    if (eof_) moveToEnd();
-    else load();
+    refreshAfterLock();
 }
 
 bool Table::tryLock()
@@ -386,10 +393,16 @@ bool Table::tryLock()
     commit();
     if (!tryLockWholeTable(dbf_->descriptor(), dbf_->path())) return false;
     locked_ = true;
-    dbf_->refreshRecordCount();
-    if (eof_) moveToEnd();
-    else load();
+    refreshAfterLock();
     return true;
+}
+
+void Table::refreshAfterLock()
+{
+    dbf_->refreshRecordCount();
+    // Another process may have packed the table meanwhile: a position past its end is the end.
+    if (eof_ || recno_ > recordCount()) moveToEnd();
+    else load();
 }
 
 void Table::unlock()

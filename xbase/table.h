@@ -108,12 +108,14 @@ private:
     void commit();                             // write the buffer back if it changed
     void load();                               // fill the buffer from the current position
     void moveToEnd();
+    void refreshAfterLock();                   // the count on disk again, and the position kept true
     void requireWritable() const;
     void checkIndex();
 
     std::unique_ptr<DbfFile> dbf_;
     const RecordLayout* layout_;               // dbf_'s, which never changes while the table is open
     std::vector<std::string> upperNames_;      // field names upper-cased, for fieldIndex
+    bool namesDistinctIgnoringCase_ = true;
     std::unique_ptr<FptMemo> memo_;
     std::unique_ptr<IndexMaintainer> maintainer_;
     std::vector<char> record_;

@@ -383,5 +383,19 @@ TEST_F(TableTest, FieldLookupIgnoresCaseAndTrailingBlanks)
     t->close();
 }
 
+TEST_F(TableTest, NamesThatDifferOnlyInCaseFindTheFirst)
+{
+    std::string path = dir / "LIST.DBF";
+    Table::create(path, {{"NAMEA", 'C', 0, 1, 0}, {"NAMEB", 'C', 0, 1, 0}})->close();
+    Bytes file = readFile(path);
+    std::memcpy(&file[32], "Name\0", 5);   // another writer's spelling: "Name", then "NAME"
+    std::memcpy(&file[64], "NAME\0", 5);
+    writeFile(path, file);
+    auto t = Table::open(path);
+    EXPECT_EQ(t->fieldIndex("NAME"), 0);
+    EXPECT_EQ(t->fieldIndex("name"), 0);
+    t->close();
+}
+
 }  // namespace
 }  // namespace xbase
