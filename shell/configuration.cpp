@@ -1,5 +1,8 @@
 #include "shell/configuration.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "data/file_helpers.h"
 #include "output/error.h"
 
@@ -7,6 +10,10 @@ void loadConfiguration(Application& application)
 {
     Database& table = application.configurationTable;
     if (fileAccess(table.fileName()) != 0) {
+        // Only a table that is really not there is made afresh: after any other failure a new one
+        // would replace the sysop's settings with empty ones.
+        if (errno != ENOENT)
+            throw Error(table.fileName() + ": " + std::strerror(errno));
         createConfiguration(application);
         return;
     }

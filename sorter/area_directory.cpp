@@ -1,6 +1,7 @@
 #include "sorter/area_directory.h"
 
 #include "data/file_helpers.h"
+#include "data/platform/slot_lock.h"
 #include "output/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/interrupted_lists.h"
@@ -44,6 +45,15 @@ void AreaDirectory::resolve(Database& tickAreas)
     prepareWorkingCopy();
 }
 
+// The directory number in a list name (FE000042.DBF: 42): a slot of its own for each list.
+static std::uint32_t listNumberOf(const std::string& listName)
+{
+    std::uint32_t number = 0;
+    for (char c : listName.substr(2, 6))
+        number = number * 10 + static_cast<std::uint32_t>(static_cast<unsigned char>(c) % 10);
+    return number;
+}
+
 void AreaDirectory::prepareWorkingCopy()
 {
     // The list directory and the sibling names are defined only for names of the form FE000000.DBF; a
@@ -56,6 +66,12 @@ void AreaDirectory::prepareWorkingCopy()
     const std::string workingName = bbs::workingCopyOf(listName_);
     fileList_.setName(listDirectory_ + workingName);
 
+    // Two runs must not both find no working copy and each make one (the second replacing the first
+    // under the first's lock): making it is one step among Quillon processes, keyed by the list's
+    // number on the tick-area table, which is never replaced.
+    const SlotLock making(bbs::tickAreaTable(settings_.homeDirectory) + ".DBF", listNumberOf(listName_));
+    if (making.error() != 0)
+        throw SystemError(making.error());
     if (fileAccess(fileList_.fileName()) == 0) {
         // Another run may still be working on it: wait for its lock before the copy replaces it.
         fileList_.open();

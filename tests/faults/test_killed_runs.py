@@ -1,0 +1,30 @@
+"""quillon /S killed (SIGKILL, as by a power cut or the OOM killer) just before each counted file
+operation of a realistic run, one run per operation: nothing is lost, and the next run finishes the job."""
+import os
+import shutil
+import signal
+
+import faults_world as w
+
+
+def test_a_run_killed_at_any_operation_loses_nothing(world):
+    original, reference, _ = world
+    log = original + "-kill-count.log"
+    result = w.run(w.copy_tree_for(original, "-count"), {"QUILLON_FAIL_LOG": log})
+    assert result.returncode == 0, result.stderr
+    with open(log) as f:
+        operations = [line.rstrip("\n") for line in f if line.strip()]
+    os.unlink(log)
+    assert len(operations) >= 200, "at least 200 kill points"
+    print("kill points:", len(operations))
+    for n in range(1, len(operations) + 1):
+        root = w.copy_tree_for(original, "-kill-%d" % n)
+        where = "killed before operation %d (%s)" % (n, operations[n - 1])
+        result = w.run(root, {"QUILLON_KILL_AT": str(n)})
+        assert result.returncode == -signal.SIGKILL, "%s: exit %d" % (where, result.returncode)
+        w.check_invariants(root, original, where)
+        second = w.run(root)
+        assert second.returncode == 0, "%s: second run: %r" % (where, second.stderr)
+        w.check_invariants(root, original, where + ", after the next run", after_recovery=True)
+        assert w.end_state(root) == reference, where
+        shutil.rmtree(root)
