@@ -152,15 +152,17 @@ void Database::close()
     tableHandle_ = nullptr;
     if (!engine_->owns(table)) return;   // the context has closed it already (program exit)
     engine_->unregisterTable(table);
+    std::string reason;
     try {
         table->close();
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
         engine_->setErrorCode(kEngineFailed);
+        reason = " " + e.message();   // what went wrong in this close, for the sysop
     }
     delete table;
     // As the engine reports it: the code after the close, which may be left over from an earlier
     // failed open or create.
-    if (engine_->errorCode() != 0) throw DatabaseError(fileName_ + " cannot be closed.");
+    if (engine_->errorCode() != 0) throw DatabaseError(fileName_ + " cannot be closed." + reason);
 }
 
 // ---- field access ----
