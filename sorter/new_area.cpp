@@ -1,12 +1,14 @@
 // New areas: a tick area the BBS does not carry yet, listed in a filebone list, gets a directory
 // number, an empty file list, a directory beside the TIC directory, a file-area record and a
 // tick-area record.
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "data/file_helpers.h"
 #include "data/platform/host_path.h"
+#include "output/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/file_list.h"
 #include "sorter/filebone.h"
@@ -54,6 +56,14 @@ bool SortRun::createArea(const std::string& name, const std::string& description
     if (!listName)
         return false;
 
+    // The directory comes before the table records (printing nothing, they used to come first): an area
+    // registered without a directory could never receive a file, and no later run would make it.
+    const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
+    const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
+    std::cout << "  Creating: " << withoutSeparator << std::endl;
+    if (dosCreateDir(withoutSeparator) != 0)   // an existing directory is used as it is
+        throw Error("Cannot create directory " + withoutSeparator + ": " + std::strerror(errno));
+
     Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
     areas.open();
     try {
@@ -69,10 +79,6 @@ bool SortRun::createArea(const std::string& name, const std::string& description
             areas.appendBlank();
         }
 
-        const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
-        const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
-        std::cout << "  Creating: " << withoutSeparator << std::endl;
-        dosCreateDir(withoutSeparator);   // an existing directory is used as it is
 
         const std::string stored = bbs::storedDirectoryPath(ticArea_.driveLetter(), directory);
         areas.field("DISKNAME").assign(ticArea_.diskName());
