@@ -1,5 +1,5 @@
 #pragma once
-// FileBuffer: walks the ordinary files of one directory matching an OS/2 wildcard specification
+// FileBuffer: walks the ordinary files of one directory matching an OS/2 wildcard pattern
 // ("*" and "?", "*.*" matches every name, case ignored), one match at a time. Hidden files (a leading
 // '.'), directories and anything that is not a regular file are left out.
 #include <cstdint>
