@@ -36,6 +36,10 @@ int replaceFile(const std::string& from, const std::string& to) {
     return runtimeResult(fileServices().replace(toHostPath(from), toHostPath(to)));
 }
 
+int replaceFileUnsynced(const std::string& from, const std::string& to) {
+    return runtimeResult(fileServices().replaceUnsynced(toHostPath(from), toHostPath(to)));
+}
+
 unsigned long dosDelete(const std::string& path) { return dosResult(fileServices().remove(toHostPath(path))); }
 
 unsigned long dosMove(const std::string& from, const std::string& to) {

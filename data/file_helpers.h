@@ -9,6 +9,7 @@ int fileAccess(const std::string& path);                        // access(path, 
 int removeFile(const std::string& path);                        // remove()
 int renameFile(const std::string& from, const std::string& to); // fails when `to` exists
 int replaceFile(const std::string& from, const std::string& to); // atomic rename over `to`, made durable
+int replaceFileUnsynced(const std::string& from, const std::string& to); // the same, durable only later
 unsigned long dosDelete(const std::string& path);
 unsigned long dosMove(const std::string& from, const std::string& to);   // fails when `to` exists or across file systems
 unsigned long dosCopy(const std::string& from, const std::string& to);   // replaces `to`, keeps the modification time

@@ -41,8 +41,11 @@ public:
     // The two halves of closeWithRetry for a placement, which moves its file in between: makeReady
     // purges the working copy, makes it durable and renames it to the ready name (".NEW"; the lock
     // stays), so that a run dying after the move leaves the finished list for the next run to put in
-    // place; putInPlace renames it over the list (with the retry) and closes it. makeReady throws
-    // SystemError when the rename fails.
+    // place; putInPlace renames it over the list (with the retry) and closes it, leaving the rename to
+    // be made durable by the list's sort at the end of the run. makeReady throws SystemError when the
+    // rename fails.
+    // closeWithRetry and sortList rebuild the list's production index (.CDX), when it has one, once
+    // the list is in place; a failure there throws Error saying that the list itself is in place.
     void makeReady();
     bool putInPlace();
     void sortList(const std::string& fieldName);
@@ -63,6 +66,8 @@ public:
     std::string workingCopyPath() const { return listDirectory_ + listName_; }
 
 private:
+    bool replaceWithRetry(int (*replace)(const std::string& from, const std::string& to));
+    void rebuildIndexOf(const std::string& listPath);
     void buildSortIndex(Database& index);
     void rebuildList(Database& newList, Database& index);
     void checkSize(const std::string& name);

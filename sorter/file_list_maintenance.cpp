@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "data/file_helpers.h"
+#include "data/production_index.h"
 #include "output/error.h"
 #include "sorter/area_directory.h"
 #include "sorter/bbs_paths.h"
@@ -80,7 +81,11 @@ bool AreaDirectory::closeWithRetry()
 {
     purge();
     fileList_.sync();   // on the disk before the rename makes it the list
-    return putInPlace();
+    const std::string listPath = listDirectory_ + bbs::listOf(listName_);
+    if (!replaceWithRetry(replaceFile))
+        return false;
+    rebuildIndexOf(listPath);
+    return true;
 }
 
 void AreaDirectory::makeReady()
@@ -97,12 +102,20 @@ void AreaDirectory::makeReady()
 
 bool AreaDirectory::putInPlace()
 {
+    // Not synced here: until the rename reaches the disk the ready list keeps the listing for the next
+    // run, and the sort that ends the run replaces this list again, synced. A directory sync per
+    // placement was a third of the run's time.
+    return replaceWithRetry(replaceFileUnsynced);
+}
+
+bool AreaDirectory::replaceWithRetry(int (*replace)(const std::string&, const std::string&))
+{
     workingCopyMade_ = false;   // from here on it may be the only copy of its listings: never discard it
     const std::string listPath = listDirectory_ + bbs::listOf(listName_);
     // The lock is held until the list is replaced: a run waiting for it then copies the new list.
     for (int attempt = 1;; ++attempt) {
         try {
-            if (replaceFile(workingCopyPath(), listPath) != 0)
+            if (replace(workingCopyPath(), listPath) != 0)
                 throw SystemError();
             fileList_.close();
             return true;
@@ -203,4 +216,17 @@ void AreaDirectory::sortList(const std::string& fieldName)
         throw SystemError();
     if (removeFile(workingCopyPath()) != 0)
         throw SystemError();
+    rebuildIndexOf(listPath);
+}
+
+// The list is in place by now, whatever its index does: the message must say that the list is fine
+// and its index is not.
+void AreaDirectory::rebuildIndexOf(const std::string& listPath)
+{
+    try {
+        ::rebuildIndexOf(listPath);
+    } catch (const Error& failure) {
+        throw Error(listPath + " is in place, but its index (.CDX) could not be rebuilt to match it: " +
+                    failure.message());
+    }
 }

@@ -78,6 +78,10 @@ int FaultInjectingFileServices::replace(const std::string& from, const std::stri
     return countAndCheck("replace", from + " -> " + to) ? errorNumber_ : base_.replace(from, to);
 }
 
+int FaultInjectingFileServices::replaceUnsynced(const std::string& from, const std::string& to) {
+    return countAndCheck("replace", from + " -> " + to) ? errorNumber_ : base_.replaceUnsynced(from, to);
+}
+
 int FaultInjectingFileServices::copy(const std::string& from, const std::string& to) {
     return countAndCheck("copy", from + " -> " + to) ? errorNumber_ : base_.copy(from, to);
 }

@@ -3,7 +3,7 @@
 // exactly one of them, the Nth, fail with a chosen error number instead of running it.
 //
 // What counts as one operation (numbered from 1 in call order):
-//   exists, remove, rename, replace, copy, makeDirectory, search (opening a directory search), and every
+//   exists, remove, rename, replace (synced or not), copy, makeDirectory, search (opening a directory search), and every
 //   next() on a search, i.e. each match returned plus the call that reports the end.
 // Path mapping (toHostPath) and the xBase engine's own reads, writes and locks do not count.
 //
@@ -31,6 +31,7 @@ public:
     int remove(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
     int replace(const std::string& from, const std::string& to) override;
+    int replaceUnsynced(const std::string& from, const std::string& to) override;
     int copy(const std::string& from, const std::string& to) override;
     int makeDirectory(const std::string& path) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,

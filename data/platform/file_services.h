@@ -47,6 +47,10 @@ public:
         }
         return rename(from, to);
     }
+    // As replace, but not made durable here: for a caller whose next step does not rely on it, and
+    // whose directory a later replace (or the file system's journal, which keeps renames in order)
+    // makes durable. Saves the directory sync, the dearest step of replacing a small file.
+    virtual int replaceUnsynced(const std::string& from, const std::string& to) { return replace(from, to); }
     // Makes `to` a copy of `from`, replacing an existing `to`, with the modification time and the
     // permission bits of `from`. The copy is written beside `to` under a hidden temporary name and
     // renamed over it at the end, so a failed copy leaves `to` as it was.

@@ -164,6 +164,10 @@ int SystemFileServices::replace(const std::string& from, const std::string& to) 
     return 0;
 }
 
+int SystemFileServices::replaceUnsynced(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : lastError();
+}
+
 int SystemFileServices::copy(const std::string& from, const std::string& to) {
     UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status;

@@ -8,6 +8,7 @@ public:
     int remove(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
     int replace(const std::string& from, const std::string& to) override;
+    int replaceUnsynced(const std::string& from, const std::string& to) override;
     int copy(const std::string& from, const std::string& to) override;
     int makeDirectory(const std::string& path) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,
