@@ -83,3 +83,5 @@ protected:
 
 // A printable key: codes 32 to 255.
 inline bool isPrintableKey(int key) { return key >= 32 && key <= 255; }
+// A digit or the minus sign: the characters of the number fields.
+inline bool isNumberKey(int key) { return (key >= '0' && key <= '9') || key == '-'; }

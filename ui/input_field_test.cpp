@@ -160,6 +160,37 @@ TEST_F(InputFieldTest, IntegerFieldTakesDigitsAndALeadingMinusOnly) {
     EXPECT_EQ(value, 0);   // empty text stores 0
 }
 
+// A minus sign typed first wipes the old value even where an earlier edit left the cursor inside
+// it, and then stands at the start.
+TEST_F(InputFieldTest, AMinusSignTypedFirstReplacesTheOldNumber) {
+    struct Case {
+        int decimals;   // -1: an integer field
+        int keptPosition;
+        double expected;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {-1, 0, -5, "-5    "},
+        {-1, 2, -5, "-5    "},
+        {2, 0, -7, "-7.00 "},
+        {2, 3, -7, "-7.00 "},
+        {0, 2, -7, "-7.   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "decimals " << c.decimals << ", position " << c.keptPosition);
+        std::int32_t integer = 123;
+        double number = 12.5;
+        IntegerField integerField(integer, 6);
+        NumberField numberField(number, 6, c.decimals < 0 ? 0 : c.decimals);
+        InputField& field = c.decimals < 0 ? static_cast<InputField&>(integerField) : numberField;
+        field.setPosition(c.keptPosition);
+        keys = {'-', c.decimals < 0 ? '5' : '7', Key::enter};
+        editAt(field);
+        EXPECT_DOUBLE_EQ(c.decimals < 0 ? integer : number, c.expected);
+        EXPECT_EQ(text(10, 5, 6), c.shown);
+    }
+}
+
 TEST_F(InputFieldTest, NumberFieldFirstDigitGoesBeforeThePoint) {
     double value = 12.5;
     NumberField field(value, 8, 2);

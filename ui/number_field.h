@@ -21,6 +21,8 @@ public:
 
 protected:
     bool acceptsCharacter(int key) const override { return (key >= '0' && key <= '9') || (key == '-' && position_ == 0); }
+    // The minus sign wipes too, wherever the cursor was left; the loop then takes it at position 0.
+    bool clearsOnFirstKey(int key) const override { return isNumberKey(key); }
     void clearForFirstKey() override;
     // Stores the value, then shows it formatted afresh, blanks up to the width.
     void store() override;

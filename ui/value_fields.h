@@ -33,6 +33,8 @@ public:
 
 protected:
     bool acceptsCharacter(int key) const override;
+    // The minus sign wipes too, wherever the cursor was left; the loop then takes it at position 0.
+    bool clearsOnFirstKey(int key) const override { return isNumberKey(key); }
     void store() override;
 
 private:
