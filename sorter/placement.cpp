@@ -6,6 +6,7 @@
 
 #include "data/file_helpers.h"
 #include "output/error.h"
+#include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
 #include "sorter/sort_run.h"
@@ -28,6 +29,12 @@ void SortRun::placeFile()
     AreaDirectory target(settings_, prompt_);
     bool moved = false;
     try {
+        // This run holds the TIC list's working copy locked: resolving an area that shares the TIC list
+        // (the tick area DEFAULT itself, say) would wait for that lock for ever.
+        const std::string ticListName = bbs::listOf(ticArea_.listName());
+        if (strcasecmp(trimmedField(tickAreas_, "DIRFILE").c_str(), ticListName.c_str()) == 0)
+            throw Error("Cannot move a file into the TIC area's own list: " + ticArea_.listDirectory() +
+                        ticListName);
         target.resolve(tickAreas_);
         const std::string fileName = trimmedField(ticList, "DOSNAME");
         std::cout << "  Moving: " << fileName << " to " << target.directoryPath() << std::endl;

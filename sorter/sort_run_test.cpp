@@ -302,6 +302,23 @@ TEST_F(SortRunTest, AnAreaWhoseDirectoryIsTheTicDirectoryKeepsTheFile)
     EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:B.ZIP"}));
 }
 
+// Such an area used to make the run wait for its own lock on the TIC list's working copy, for ever.
+TEST_F(SortRunTest, AnAreaSharingTheTicListKeepsTheFile)
+{
+    bbs.addArea("ALIAS", "MAIN", dirPath("UTILS"), 1, "Shares the TIC list");
+    for (const char* tickArea : {"DEFAULT", "alias"}) {
+        putFile("TIC/B.ZIP", 10);
+        bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", tickArea), "b2"}, 0}});
+        runOnce(settings, prompt);
+        EXPECT_TRUE(transcriptHas("ERROR: Cannot move a file into the TIC area's own list: " + bbs.home() +
+                                  "DIRFILES\\1\\FE000001.DBF"))
+            << tickArea;
+        EXPECT_TRUE(exists("TIC/B.ZIP")) << tickArea;
+        EXPECT_FALSE(exists("UTILS/B.ZIP")) << tickArea;
+        EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:B.ZIP", "2:b2"})) << tickArea;
+    }
+}
+
 TEST_F(SortRunTest, SizesBeyondFourDigitsAreListedAsTheLargestThatFits)
 {
     const std::string big = putFile("TIC/BIG.ISO", 0);
