@@ -208,16 +208,40 @@ auto Database::engineCall(Operation operation) const -> decltype(operation(std::
 
 // ---- searching, sorting, inserting ----
 
+namespace {
+
+// The field's text as get(StripMode::both) gives it, compared where it lies in the record: a placement
+// looks through a whole list, and copying every name out was most of the cost.
+bool strippedEquals(const char* c, int width, const std::string& value, CaseCompare compare)
+{
+    std::size_t begin = 0, end = static_cast<std::size_t>(width);
+    while (begin < end && c[begin] == ' ') ++begin;
+    while (end > begin && c[end - 1] == ' ') --end;
+    const std::size_t n = end - begin;
+    if (n != value.size()) return false;
+    // strncasecmp stops at a NUL in either text, as it did on the copied text.
+    return compare == CaseCompare::exact ? std::memcmp(c + begin, value.data(), n) == 0
+                                         : ::strncasecmp(c + begin, value.c_str(), n) == 0;
+}
+
+}  // namespace
+
 bool Database::locate(const std::string& fieldName, const std::string& value, CaseCompare compare)
 {
     DataField& accessor = field(fieldName);
+    const bool asDate = accessor.type() == 'D' && accessor.length() >= 8;   // get() reads it as MM/DD/YY
     std::string text;
     for (;;) {
         if (eof()) return true;
-        accessor.get(text, StripMode::both);
-        bool equal = compare == CaseCompare::exact
-                         ? text == value
-                         : text.size() == value.size() && ::strncasecmp(text.c_str(), value.c_str(), text.size()) == 0;
+        bool equal;
+        if (asDate) {
+            accessor.get(text, StripMode::both);
+            equal = compare == CaseCompare::exact
+                        ? text == value
+                        : text.size() == value.size() && ::strncasecmp(text.c_str(), value.c_str(), text.size()) == 0;
+        } else {
+            equal = strippedEquals(accessor.contents(), accessor.length(), value, compare);
+        }
         if (equal) return false;
         skip(1);
     }

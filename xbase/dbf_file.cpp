@@ -16,8 +16,12 @@ namespace xbase {
 
 namespace {
 
-// Large enough that a scan or a run of appends costs one system call per few thousand records.
-constexpr std::size_t kWindowBytes = 256 * 1024;
+// Large enough that a file list of ten thousand entries stays in memory from its first record to its
+// last: a placement scans its list twice (the name, then the purge) and appends in between.
+constexpr std::size_t kWindowBytes = 1024 * 1024;
+// What a jump forward (opening, going to the first record after a lock) reads first: the window
+// grows from there as the records are read in order, so a table opened for one record costs one page.
+constexpr std::size_t kFirstReadBytes = 8 * 1024;
 
 }  // namespace
 
@@ -27,6 +31,7 @@ DbfFile::DbfFile(std::string path, int fd, bool openedForWriting, dbf::Structure
 {
     writable_ = openedForWriting_ && version_.access == dbf::Access::readWrite;
     capacity_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / recordLength()));
+    firstRead_ = static_cast<std::uint32_t>(std::clamp<std::size_t>(kFirstReadBytes / recordLength(), 1, capacity_));
 }
 
 DbfFile::~DbfFile()
@@ -107,13 +112,37 @@ void DbfFile::flushWindow()
 
 void DbfFile::loadWindow(std::uint32_t recno)
 {
+    const std::size_t length = recordLength();
+    if (windowFirst_ != 0 && recno == windowFirst_ + windowCount_ && windowCount_ < capacity_) {
+        // Reading on in order: the window grows (doubling) rather than moving, so the records already
+        // read stay, pending writes included.
+        std::uint32_t more = std::min({capacity_ - windowCount_, std::max(windowCount_, firstRead_), count_ - recno + 1});
+        std::size_t held = window_.size();
+        // Room for the whole window at once: growing by steps would copy it and touch new pages each time.
+        if (window_.capacity() < static_cast<std::size_t>(capacity_) * length)
+            window_.reserve(static_cast<std::size_t>(capacity_) * length);
+        window_.resize(held + static_cast<std::size_t>(more) * length);
+        try {
+            io::readExactly(fd_, window_.data() + held, static_cast<std::size_t>(more) * length, recordOffset(recno),
+                            path_);
+        } catch (...) {
+            window_.resize(held);
+            throw;
+        }
+        windowCount_ += more;
+        return;
+    }
     flushWindow();
     // Moving backwards (skip(-1) walks) keeps the records before recno; otherwise those after it.
     std::uint32_t first = recno;
-    if (windowFirst_ != 0 && recno < windowFirst_ && recno >= capacity_) first = recno - capacity_ + 1;
-    else if (windowFirst_ != 0 && recno < windowFirst_) first = 1;
-    std::uint32_t n = std::min(capacity_, count_ - first + 1);
-    window_.resize(static_cast<std::size_t>(n) * recordLength());
+    std::uint32_t n = firstRead_;
+    if (windowFirst_ != 0 && recno < windowFirst_) {
+        first = recno >= capacity_ ? recno - capacity_ + 1 : 1;
+        n = capacity_;
+    }
+    n = std::min(n, count_ - first + 1);
+    windowFirst_ = windowCount_ = 0;   // nothing valid held while the read may fail
+    window_.resize(static_cast<std::size_t>(n) * length);
     io::readExactly(fd_, window_.data(), window_.size(), recordOffset(first), path_);
     windowFirst_ = first;
     windowCount_ = n;

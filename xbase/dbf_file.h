@@ -1,8 +1,9 @@
 #pragma once
 // DbfFile: the records of one DBF file, with its header kept true (record count, last-update date,
 // the 0x1A end marker after the last record). Records pass through one window of consecutive records
-// held in memory, so scans read and appends write in large blocks; pending writes reach the file when
-// the window moves, on flush() and on close().
+// held in memory, which grows as records are read in order, so scans read and appends write in large
+// blocks and a table opened for a few records reads little; pending writes reach the file when the
+// window moves, on flush() and on close().
 // Header bytes this engine does not interpret (code-page mark, table flags, field flags, padding,
 // a backlink) are written back exactly as they were read.
 #include <cstdint>
@@ -71,6 +72,7 @@ private:
     // The window: records windowFirst_ .. windowFirst_ + windowCount_ - 1.
     std::vector<char> window_;
     std::uint32_t capacity_ = 1;     // records the window holds at most
+    std::uint32_t firstRead_ = 1;    // records a jump forward reads before the window grows
     std::uint32_t windowFirst_ = 0;  // 0: empty
     std::uint32_t windowCount_ = 0;
     std::uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;   // dirty records, window indexes [from, to)
