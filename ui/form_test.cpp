@@ -123,6 +123,7 @@ protected:
         table.addField("RATE", 'N', 8, 2);
         table.addField("COUNT", 'N', 5, 0);
         table.addField("SINCE", 'D', 8, 0);
+        table.addField("BIG", 'N', 12, 0);
         table.create();
         table.appendBlank();
         table.field("HOMEDIR").assign("C:\\BBS\\");
@@ -184,6 +185,27 @@ TEST_F(TableFormTest, LoadAllRereadsTheRecord) {
     keys = {Key::escape};
     form.run();
     EXPECT_EQ(text(7, 4, 2), "7 ");
+}
+
+TEST_F(TableFormTest, AWholeNumberBeyond32BitsShowsAsTheNearestOne) {
+    struct Case {
+        long stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {42, "42          "},
+        {99999999999, "2147483647  "},
+        {-99999999999, "-2147483648 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        table.field("BIG").assignLong(c.stored);
+        TableForm form(table, 4, 7);
+        form.addField("BIG", "Big:", 0, 6);
+        keys = {Key::escape};
+        form.run();
+        EXPECT_EQ(text(5, 6, 12), c.shown);
+    }
 }
 
 TEST_F(TableFormTest, AMissingFieldOrAClosedTableRaisesTheTablesError) {

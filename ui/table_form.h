@@ -4,6 +4,7 @@
 // field; numeric without: an integer field; anything else: a text field, as wide as the table
 // field), reads the record at once, and writes back only when asked (storeAll); writing the record
 // to disk is the caller's business. The table must stay open while the form is used.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,7 +37,8 @@ public:
 class BoundInteger : public BoundField {
 public:
     using BoundField::BoundField;
-    void fetch() override { value = static_cast<std::int32_t>(field_.asLong()); }
+    // A stored number beyond 32 bits comes in as the nearest 32-bit value, never wrapped round.
+    void fetch() override { value = static_cast<std::int32_t>(std::clamp<long>(field_.asLong(), INT32_MIN, INT32_MAX)); }
     void store() override { field_.assignLong(value); }
     std::int32_t value = 0;
 };
