@@ -3,6 +3,8 @@ import datetime
 import os
 import subprocess
 
+import pytest
+
 from bbs_fixture import QUILLON, entries, entry, list_summary, marked, read_table, transcript_lines, write_table, GSET
 
 
@@ -110,6 +112,44 @@ def test_new_areas_come_from_filebone_na_and_no(make_bbs):
     assert bbs.exists("TIC/U1.ZIP")
     assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:U1.ZIP"]
 
+
+
+@pytest.mark.parametrize("drive,tic_record_listed", [(None, True), ("D", True), ("D", False)])
+def test_a_new_area_is_a_sibling_of_the_tic_directory_on_its_disk(make_bbs, drive, tic_record_listed):
+    bbs = make_bbs(drive=drive, disk_letter=drive or " ")
+    if not tic_record_listed:
+        bbs.area_records = bbs.area_records[1:]
+        bbs.write_control_tables()
+    write_table(bbs.host("CTL/_GSET.DBF"), GSET, [{"HIGHDIR": 41, "SYSOPNAME": "Sysop"}])
+    bbs.put_file("TIC/BIG.ZIP", 10)
+    with open(bbs.host("TIC/filebone.na"), "w") as f:
+        f.write("Area BIGDATA 0 ! Large data sets\n")
+    bbs.write_list("FE000001.DBF", entry("BIG.ZIP", [marked("big", "BIGDATA")]))
+
+    result = bbs.run("/S")
+
+    assert result.returncode == 0, result.stderr
+    assert transcript_lines(result.stdout)[5:] == [
+        "BIG.ZIP      - BIGDATA",
+        "  Checking filebone.na for BIGDATA",
+        "*NEW AREA*  BIGDATA",
+        "  Creating: " + bbs.home + "DIRFILES\\2\\FE000042.DBF",
+        "  Creating: " + bbs.os2("BBS\\BIGDATA"),
+        "  Moving: BIG.ZIP to " + bbs.os2("BBS\\BIGDATA") + "\\",
+        "Sorting: " + bbs.home + "DIRFILES\\2\\FE000042.$$$",
+    ]
+    assert read_table(bbs.host("CTL/_GSET.DBF"))[0]["HIGHDIR"] == 42
+    stored = bbs.dirpath("BIGDATA")
+    assert not stored.startswith("D:")
+    tnames = read_table(bbs.host("CTL/_TNAMES.DBF"))
+    assert [(t["TICKAREA"], t["DISKNAME"], t["DIRPATH"], t["DIRFILE"]) for t in tnames[2:]] == [
+        ("BIGDATA", "main", stored, "FE000042.DBF")]
+    new = [a for a in read_table(bbs.host("AREAS/TICFILES.DBF")) if a["DIRFILE"] == "FE000042.DBF"]
+    assert [(a["DISKNAME"], a["DIRPATH"], a["DIRDESC"]) for a in new] == [("main", stored, "Large data sets")]
+    # Without the TIC directory's record there is nothing to inherit: only the four fields set are filled.
+    assert new[0]["SECURITY"] == (10 if tic_record_listed else None)
+    assert list_summary(bbs.list_path("FE000042.DBF")) == ["1:BIG.ZIP"]
+    assert bbs.exists("BIGDATA/BIG.ZIP")
 
 def test_cleaning_reports_and_corrects_and_keeps_files_it_could_not_match(make_bbs):
     bbs = make_bbs()
