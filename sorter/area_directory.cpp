@@ -21,7 +21,7 @@ void AreaDirectory::resolve(Database& tickAreas)
     diskName_ = trimmedField(tickAreas, "DISKNAME");
     listName_ = trimmedField(tickAreas, "DIRFILE");
     directoryPath_ = trimmedField(tickAreas, "DIRPATH");
-    notFoundByCleaning_.clear();
+    filesToKeep_.clear();
     listing_.clear();
     workingCopyMade_ = false;
 

@@ -50,6 +50,10 @@ public:
     bool putInPlace();
     void sortList(const std::string& fieldName);
 
+    // Placement moved the record's file out of the directory: the purge leaves alone whatever file it
+    // finds under that name now, also one moved back after a failure.
+    void fileMovedOut(long record) { filesToKeep_.insert(record); }
+
     // Automatic cleaning (auto_clean.cpp): reconcile the working copy with the directory's files.
     void autoClean();
 
@@ -90,8 +94,9 @@ private:
     std::string listDirectory_;
     bool workingCopyMade_ = false;
     DirectoryListing listing_;
-    // Records that cleaning marked deleted because it found no file for them. Name matching can miss a
-    // file that is there (an entry NOTES for the file NOTES, a second entry for one file), so the purge
-    // must never delete a file on their account. Record numbers hold until the next pack.
-    std::set<long> notFoundByCleaning_;
+    // Deleted records whose file the purge must leave alone. Cleaning marks those it found no file for,
+    // but name matching can miss a file that is there (an entry NOTES for the file NOTES, a second entry
+    // for one file). Placement marks those whose file it moved out: a file still found under that name
+    // (names match ignoring case) is another one. Record numbers hold until the next pack.
+    std::set<long> filesToKeep_;
 };

@@ -27,7 +27,7 @@ void AreaDirectory::autoClean()
         } else {
             std::cout << "    " << name << " not found." << std::endl;
             if (!fileList_.isDeleted())
-                notFoundByCleaning_.insert(fileList_.recordNumber());
+                filesToKeep_.insert(fileList_.recordNumber());
             fileList_.deleteRecord();
         }
     }

@@ -60,7 +60,7 @@ void AreaDirectory::purge()
         removingEntry = false;
         if (type == static_cast<char>(EntryType::file) && fileList_.isDeleted()) {
             // A failed deletion is reported once; the entry still goes with its continuation lines.
-            if (notFoundByCleaning_.count(fileList_.recordNumber()) == 0)
+            if (filesToKeep_.count(fileList_.recordNumber()) == 0)
                 deleteListedFile();
             removingEntry = true;
         } else if (type == static_cast<char>(EntryType::unlisted)) {
@@ -74,7 +74,7 @@ void AreaDirectory::purge()
     // A pack with nothing to remove would only rewrite the file.
     if (anyDeleted)
         fileList_.pack();
-    notFoundByCleaning_.clear();   // record numbers change with the pack
+    filesToKeep_.clear();   // record numbers change with the pack
 }
 
 bool AreaDirectory::closeWithRetry()

@@ -61,6 +61,7 @@ void SortRun::placeFile()
         const std::string destination = target.directoryPath() + fileName;
         moveFile(source, destination);
         moved = true;
+        ticArea_.fileMovedOut(entryRecord);
         if (overwrite)
             std::cout << "  " << fileName << " already exists - overwriting description." << std::endl;
         if (!target.putInPlace()) {

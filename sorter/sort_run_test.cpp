@@ -155,6 +155,20 @@ TEST_F(SortRunTest, HostDeletedEntriesStillTakeTheirFiles)
     EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:KEEP.ZIP"}));
 }
 
+// Names match ignoring case: once B.ZIP has moved, the TIC list's purge used to find b.zip under its
+// name and delete it.
+TEST_F(SortRunTest, APlacedEntryTakesNoOtherFileOfItsNameWithIt)
+{
+    putFile("TIC/B.ZIP", 10);
+    putFile("TIC/b.zip", 20);
+    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
+    runOnce(settings, prompt);
+    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/UTILS/B.ZIP"), 10u);
+    ASSERT_TRUE(std::filesystem::exists(tmp / "BBS/TIC/b.zip"));
+    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/TIC/b.zip"), 20u);
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:B.ZIP"}));
+}
+
 TEST_F(SortRunTest, AFailedPlacementIsReportedAndTheWalkGoesOn)
 {
     putFile("TIC/B.ZIP", 10);
