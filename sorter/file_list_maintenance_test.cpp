@@ -35,6 +35,31 @@ private:
     int failures_;
 };
 
+// The host's services, except that removing a file whose name ends in `suffix` fails with EACCES.
+class RefusedRemovals : public FileServices {
+public:
+    RefusedRemovals(FileServices& base, std::string suffix) : base_(base), suffix_(std::move(suffix)) {}
+    int exists(const std::string& p) override { return base_.exists(p); }
+    int remove(const std::string& p) override
+    {
+        if (p.size() >= suffix_.size() && p.compare(p.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
+            return EACCES;
+        return base_.remove(p);
+    }
+    int rename(const std::string& from, const std::string& to) override { return base_.rename(from, to); }
+    int replace(const std::string& from, const std::string& to) override { return base_.replace(from, to); }
+    int copy(const std::string& from, const std::string& to) override { return base_.copy(from, to); }
+    int makeDirectory(const std::string& p) override { return base_.makeDirectory(p); }
+    std::unique_ptr<DirectorySearch> search(const std::string& d, const std::string& p, int& e) override
+    {
+        return base_.search(d, p, e);
+    }
+
+private:
+    FileServices& base_;
+    std::string suffix_;
+};
+
 }  // namespace
 
 class ListMaintenance : public SorterWorld {
@@ -88,6 +113,33 @@ TEST_F(ListMaintenance, PurgeDropsDeletedEntriesAndUnlistedOnesWithTheRightFiles
     EXPECT_TRUE(exists("UTILS/FOUR.ZIP"));
     EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:KEEP.ZIP", "2:k2"}));
     EXPECT_TRUE(prompt.questions.empty());
+}
+
+TEST_F(ListMaintenance, AFileThatCannotBeDeletedIsReportedOnceAndItsEntryStillGoes)
+{
+    putFile("UTILS/DEL.ZIP", 10);
+    putFile("UTILS/DEL2.ZIP", 10);
+    bbs.writeList(utilsList, {{1, "DEL.ZIP", 1, "19950101", {"d", "d2", "d3"}, 0},
+                              {1, "DEL2.ZIP", 1, "19950101", {"e", "e2"}, 0},
+                              {1, "KEEP.ZIP", 1, "19950101", {"k", "k2"}, 0}});
+    {
+        Database list(bbs.listHostPath(utilsList));
+        list.open();
+        for (int record : {1, 4}) {   // DEL.ZIP and DEL2.ZIP, deleted by the host
+            list.go(record);
+            list.deleteRecord();
+        }
+        list.close();
+    }
+    RefusedRemovals refused(fileServices(), ".ZIP");
+    ScopedFileServices scope(refused);
+    AreaDirectory area(settings, prompt);
+    resolveUtils(area);
+    area.closeWithRetry();
+    EXPECT_EQ(transcriptLines(), (Lines{"Unable to delete file: " + dirPath("UTILS") + "DEL.ZIP",
+                                        "Unable to delete file: " + dirPath("UTILS") + "DEL2.ZIP"}));
+    EXPECT_TRUE(exists("UTILS/DEL.ZIP"));
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:KEEP.ZIP", "2:k2"}));
 }
 
 TEST_F(ListMaintenance, CloseRetriesWhileTheListCannotBeReplacedAndGivingUpKeepsTheWorkingCopy)
