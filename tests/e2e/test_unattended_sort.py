@@ -1,11 +1,13 @@
 """quillon /S on BBS trees written by third-party tools: transcript, files on disk, tables read back."""
 import datetime
 import os
+import shutil
 import subprocess
+import tempfile
 
 import pytest
 
-from bbs_fixture import QUILLON, entries, entry, list_summary, marked, read_table, transcript_lines, write_table, GSET
+from bbs_fixture import QUILLON, entries, entry, list_summary, marked, read_table, transcript_lines, write_table, DNAMES, GSET
 
 
 def test_places_overwrites_and_sorts_with_header_lines_on_top(make_bbs):
@@ -209,6 +211,40 @@ def test_drive_letters_map_through_dosdevices(make_bbs):
     assert bbs.exists("UTILS/D.ZIP")
     assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:D.ZIP"]
 
+
+
+def test_a_file_moves_on_its_drive_and_is_copied_to_another(make_bbs):
+    bbs = make_bbs(drive="C", disk_letter="C")
+    drive_e = tempfile.mkdtemp(prefix="qe", dir="/dev/shm")       # another file system: rename fails
+    try:
+        os.symlink(drive_e, os.path.join(bbs.prog, "dosdevices", "e:"))
+        os.makedirs(os.path.join(drive_e, "FAR"))
+        write_table(bbs.host("CTL/_DNAMES.DBF"), DNAMES, [
+            {"DISKNAME": "MAIN", "DRIVELETTE": "C", "ONLINE": True, "CDROM": False, "DISKNUMBER": 1},
+            {"DISKNAME": "OTHER", "DRIVELETTE": "E", "ONLINE": True, "CDROM": False, "DISKNUMBER": 2}])
+        bbs.tnames.append({"TICKAREA": "FAR", "DISKNAME": "OTHER", "DIRPATH": "\\FAR\\", "DIRFILE": "FE000003.DBF"})
+        bbs.write_control_tables()
+        bbs.write_list("FE000003.DBF", [])
+        near = bbs.put_file("TIC/NEAR.ZIP", 1000)
+        bbs.put_file("TIC/FAR.ZIP", 3000)
+        near_inode = os.stat(near).st_ino
+        bbs.write_list("FE000001.DBF", entries(entry("NEAR.ZIP", [marked("n", "UTILS")]),
+                                               entry("FAR.ZIP", [marked("f", "FAR")])))
+
+        result = bbs.run("/S")
+
+        assert result.returncode == 0, result.stderr
+        lines = transcript_lines(result.stdout)
+        assert "  Moving: NEAR.ZIP to C:\\BBS\\UTILS\\" in lines
+        assert "  Moving: FAR.ZIP to E:\\FAR\\" in lines
+        assert os.stat(bbs.host("UTILS/NEAR.ZIP")).st_ino == near_inode          # moved, not copied
+        far = os.path.join(drive_e, "FAR", "FAR.ZIP")
+        assert os.path.getsize(far) == 3000 and not bbs.exists("TIC/FAR.ZIP")  # copied, source deleted
+        assert os.path.getmtime(far) == datetime.datetime(2024, 3, 15, 12, 0).timestamp()
+        assert list_summary(bbs.list_path("FE000003.DBF")) == ["1:FAR.ZIP"]
+        assert list_summary(bbs.list_path("FE000001.DBF")) == []
+    finally:
+        shutil.rmtree(drive_e, ignore_errors=True)
 
 def test_a_tree_stored_in_lower_case_is_found_through_upper_case_tables(make_bbs):
     bbs = make_bbs(case=str.lower)
