@@ -83,7 +83,7 @@ RetryPrompt::Answer UnattendedRetryPrompt::askRetry(const std::string& listPath,
     }
     if (attempt > unansweredRetries) {
         std::cout << " Unable to close " << listPath << ": " << reason << "; gave up after "
-                  << unansweredRetries << " retries, the working copy stays beside it." << std::endl;
+                  << unansweredRetries << " retries; the list stays as it was." << std::endl;
         return Answer::giveUp;
     }
     std::cout << " Unable to close " << listPath << ": " << reason << "; retry " << attempt << " of "

@@ -42,7 +42,7 @@ TEST_F(UnattendedPrompt, WithoutATerminalRetriesTenTimesASecondApartThenGivesUp)
     EXPECT_EQ(prompt.askRetry("L.DBF", "busy", 11), RetryPrompt::Answer::giveUp);
     EXPECT_EQ(pauses, 10);
     EXPECT_NE(transcript.str().find(" Unable to close L.DBF: busy; retry 1 of 10 in a second.\n"), std::string::npos);
-    EXPECT_NE(transcript.str().find(" Unable to close L.DBF: busy; gave up after 10 retries, the working copy stays "
-                                    "beside it.\n"),
+    EXPECT_NE(transcript.str().find(" Unable to close L.DBF: busy; gave up after 10 retries; the list stays as it "
+                                    "was.\n"),
               std::string::npos);
 }

@@ -3,6 +3,7 @@ A replacement is made to fail once with QUILLON_FAIL_AT on the rename of the lis
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 import uuid
 
@@ -96,3 +97,33 @@ def test_at_a_terminal_one_key_answers(make_bbs, key, replaced):
             assert bbs.exists("UTILS/B.ZIP")
             kept = [p for p in (bbs.list_path("FE000002.DBF"), working_copy) if os.path.exists(p)]
             assert any("1:B.ZIP" in list_summary(p) for p in kept), screen_at_end
+
+
+def _immutable_supported():
+    with tempfile.NamedTemporaryFile(dir="/tmp") as probe:
+        if subprocess.run(["chattr", "+i", probe.name], capture_output=True).returncode != 0:
+            return False
+        subprocess.run(["chattr", "-i", probe.name], check=True)
+        return True
+
+
+@pytest.mark.skipif(not _immutable_supported(), reason="needs chattr +i (CAP_LINUX_IMMUTABLE)")
+def test_under_cron_an_area_list_that_stays_unreplaceable_sends_the_file_back(make_bbs):
+    bbs = _world(make_bbs)
+    area_list = bbs.list_path("FE000002.DBF")
+    subprocess.run(["chattr", "+i", area_list], check=True)      # not even root can rename over it
+    try:
+        result = bbs.run("/S")
+    finally:
+        subprocess.run(["chattr", "-i", area_list], check=True)
+    assert result.returncode == 0, result.stderr
+    list_path = bbs.home + "DIRFILES\\2\\FE000002.DBF"
+    lines = transcript_lines(result.stdout)
+    assert lines[-2:] == [
+        " Unable to close " + list_path + ": Operation not permitted; gave up after 10 retries; "
+        "the list stays as it was.",
+        "  Moved back: " + bbs.dirpath("TIC") + "B.ZIP stays in the TIC area."]
+    assert bbs.exists("TIC/B.ZIP") and not bbs.exists("UTILS/B.ZIP")
+    assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:B.ZIP"]
+    assert list_summary(area_list) == []
+    assert sorted(os.listdir(os.path.dirname(area_list))) == ["FE000002.DBF"]
