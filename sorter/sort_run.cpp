@@ -115,12 +115,16 @@ void SortRun::sendToArea(const std::string& tickArea)
         placeFile();
         return;
     }
+    // A name no filebone list describes stays in the TIC area as it would anyway: only an area that
+    // would be created can be refused.
+    const std::optional<std::string> description = lookUpFilebone(tickArea);
+    if (!description)
+        return;
     if (const auto refusal = refusalOfNewArea(tickArea)) {
         std::cout << "  REFUSED: " << *refusal << "; the entry stays in the TIC area." << std::endl;
         return;
     }
-    const std::optional<std::string> description = lookUpFilebone(tickArea);
-    if (description && createArea(tickArea, *description))
+    if (createArea(tickArea, *description))
         placeFile();
 }
 

@@ -293,16 +293,27 @@ protected:
     NarrowTickAreaWorld() : SorterWorld(8) {}
 };
 
+// Only an area that a filebone list describes would be created, so only such a name is refused.
 TEST_F(NarrowTickAreaWorld, RefusesATickAreaNameLongerThanTheField)
 {
     putFile("TIC/L.ZIP", 10);
     tmp.write("BBS/TIC/filebone.na", "AREA LONGNAME9 0 ! Too long\n");
-    bbs.writeList(ticList, {{1, "L.ZIP", 1, "20240315", {BbsBuilder::markedDescription("l", "LONGNAME9")}, 0}});
-    runOnce(settings, prompt);
-    EXPECT_TRUE(transcriptHas("  REFUSED: tick area name LONGNAME9 is longer than the 8 characters of TICKAREA; "
-                              "the entry stays in the TIC area."));
-    EXPECT_EQ(highDir(), 2);
-    EXPECT_TRUE(exists("TIC/L.ZIP"));
+    struct Case { const char* name; Lines expected; } cases[] = {
+        {"LONGNAME9", {"L.ZIP        - LONGNAME9", "  Checking filebone.na for LONGNAME9",
+                       "  REFUSED: tick area name LONGNAME9 is longer than the 8 characters of TICKAREA; "
+                       "the entry stays in the TIC area."}},
+        {"UNLISTED9", {"L.ZIP        - UNLISTED9", "  Checking filebone.na for UNLISTED9"}},
+    };
+    for (const Case& c : cases) {
+        transcript.str("");
+        bbs.writeList(ticList, {{1, "L.ZIP", 1, "20240315", {BbsBuilder::markedDescription("l", c.name)}, 0}});
+        runOnce(settings, prompt);
+        const Lines lines = transcriptLines();
+        EXPECT_EQ(Lines(lines.begin() + 5, lines.end()), c.expected) << c.name;
+        EXPECT_EQ(highDir(), 2);
+        EXPECT_TRUE(exists("TIC/L.ZIP"));
+        EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:L.ZIP"})) << c.name;
+    }
 }
 
 TEST_F(SortRunTest, AnAreaWhoseDirectoryIsTheTicDirectoryKeepsTheFile)
