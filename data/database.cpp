@@ -263,6 +263,8 @@ void Database::sort(const std::string& fieldName, SortCompare compare)
     }
     area.start();
     top();
+    // The index is rebuilt once below; kept up to date record by record it would be rewritten for each.
+    engineCall([](xbase::Table& t) { t.deferIndexMaintenance(); });
     std::uint32_t recno;
     const char* sortedKey;
     const char* data;
@@ -282,6 +284,11 @@ void Database::insertBlank()
     const long place = recordNumber();
     const int width = recordWidth();
     std::vector<char> moving(static_cast<std::size_t>(width));
+    // Every record behind the place moves. An index update per record locks and rewrites index pages,
+    // a rebuild reads each record once: once more than a sixteenth of the table moves, one rebuild at
+    // the end costs less.
+    const bool rebuildAtEnd = (recordCount() - place + 1) * 16 > recordCount();
+    if (rebuildAtEnd) engineCall([](xbase::Table& t) { t.deferIndexMaintenance(); });
     appendBlank();
     while (recordNumber() > place) {
         skip(-1);
@@ -292,6 +299,7 @@ void Database::insertBlank()
         skip(-1);
     }
     blank();
+    if (rebuildAtEnd) engineCall([](xbase::Table& t) { t.reindex(); });
 }
 
 // ---- record operations ----

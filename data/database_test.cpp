@@ -55,16 +55,26 @@ std::vector<std::string> names(Database& db, const char* field = "DOSNAME")
     return out;
 }
 
-// Counts the record writes the table reports to its index.
+// Counts what the table reports to its index: record writes one by one, and whole rebuilds.
 struct WriteCounter : xbase::IndexMaintainer {
     int* changes;
-    explicit WriteCounter(int* c) : changes(c) {}
+    int* rebuilds;
+    explicit WriteCounter(int* c, int* r = nullptr) : changes(c), rebuilds(r) {}
     void checkWritable() override {}
     void recordAppended(std::uint32_t, const char*) override {}
     void recordChanged(std::uint32_t, const char*, const char*) override { ++*changes; }
-    void rebuild(const xbase::RecordSource&) override {}
+    void rebuild(const xbase::RecordSource&) override
+    {
+        if (rebuilds) ++*rebuilds;
+    }
     void close() override {}
 };
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class DatabaseTest : public ::testing::Test {
 protected:
@@ -254,17 +264,52 @@ TEST_F(DatabaseTest, SortOrdersByRawBytesAndKeepsEqualKeysInOrder)
 TEST_F(DatabaseTest, SortOfAnOrderedTableRewritesNothing)
 {
     makeList("LIST.DBF", {"A.ZIP", "B.ZIP", "C.ZIP"});
+    {
+        // A date of last update long past: any record written would stamp today's over it.
+        std::fstream file(path("LIST.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(1);
+        file.write("\x5F\x01\x01", 3);
+    }
+    const std::string before = fileBytes(path("LIST.DBF"));
     Database db(path("LIST"), &engine);
     db.open();
-    int writes = 0;
-    db.handle()->setIndexMaintainer(std::make_unique<WriteCounter>(&writes));
     db.sort("DOSNAME");
-    EXPECT_EQ(writes, 0);
-    db.go(1);
-    db.field("DOSNAME").assign("Z.ZIP");
-    db.sort("DOSNAME");   // Z.ZIP moves to the end: all three places change
-    EXPECT_EQ(writes, 1 + 3);
-    EXPECT_EQ(names(db), (std::vector<std::string>{"B.ZIP", "C.ZIP", "Z.ZIP"}));
+    db.close();
+    EXPECT_EQ(fileBytes(path("LIST.DBF")), before);
+}
+
+TEST_F(DatabaseTest, SortAndLongInsertionsTellTheIndexOnceNotRecordByRecord)
+{
+    makeList("LIST.DBF", {"C.ZIP", "B.ZIP", "A.ZIP"});
+    Database db(path("LIST"), &engine);
+    db.open();
+    for (int i = 10; i < 30; ++i) appendFile(db, ("F" + std::to_string(i) + ".ZIP").c_str());
+    db.flush();
+    int changes = 0, rebuilds = 0;
+    db.handle()->setIndexMaintainer(std::make_unique<WriteCounter>(&changes, &rebuilds));
+    db.sort("DOSNAME");   // two records trade places
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(names(db)[0], "A.ZIP");
+    EXPECT_EQ(names(db)[2], "C.ZIP");
+
+    db.go(2);
+    db.insertBlank();   // 22 of 23 records move
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(rebuilds, 2);
+    db.field("DOSNAME").assign("AB.ZIP");
+    db.go(24);
+    db.insertBlank();   // one record of 24 moves: the index is updated in place
+    db.field("DOSNAME").assign("F28A.ZIP");
+    db.top();
+    EXPECT_EQ(changes, 3);   // AB.ZIP, the record that moved, F28A.ZIP
+    EXPECT_EQ(rebuilds, 2);
+    const std::vector<std::string> listed = names(db);
+    ASSERT_EQ(listed.size(), 25u);
+    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 3),
+              (std::vector<std::string>{"A.ZIP", "AB.ZIP", "B.ZIP"}));
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
+              (std::vector<std::string>{"F28.ZIP", "F28A.ZIP", "F29.ZIP"}));
     db.close();
 }
 

@@ -97,6 +97,7 @@ void Table::close()
         }
     };
     attempt([&] { commit(); });
+    if (maintainer_ && indexDeferred_) attempt([&] { rebuildIndex(); });   // never left behind the table
     attempt([&] { dbf_->close(); });
     if (memo_) attempt([&] { memo_->close(); });
     if (maintainer_) attempt([&] { maintainer_->close(); });
@@ -168,8 +169,9 @@ void Table::commit()
         return;
     }
     requireWritable();
+    const bool maintaining = maintainingIndex();
     try {
-        checkIndex();
+        if (maintaining) checkIndex();
     } catch (...) {
         // The index refused the change: drop it, or every later move would try it again.
         changed_ = false;
@@ -178,13 +180,13 @@ void Table::commit()
     }
     auto recno = static_cast<std::uint32_t>(recno_);
     std::vector<char> before;
-    if (maintainer_) {
+    if (maintaining) {
         const char* old = dbf_->record(recno);
         before.assign(old, old + record_.size());
     }
     dbf_->writeRecord(recno, record_.data());
     changed_ = false;
-    if (maintainer_) maintainer_->recordChanged(recno, before.data(), record_.data());
+    if (maintaining) maintainer_->recordChanged(recno, before.data(), record_.data());
 }
 
 void Table::moveToEnd()
@@ -293,13 +295,13 @@ void Table::appendBlank()
 {
     commit();
     requireWritable();
-    checkIndex();
+    if (maintainingIndex()) checkIndex();
     std::fill(record_.begin(), record_.end(), ' ');
     auto recno = dbf_->appendRecord(record_.data());
     recno_ = recno;
     eof_ = bof_ = false;
     changed_ = appending_ = false;
-    if (maintainer_) maintainer_->recordAppended(recno, record_.data());
+    if (maintainingIndex()) maintainer_->recordAppended(recno, record_.data());
 }
 
 void Table::appendStart()
@@ -316,12 +318,12 @@ void Table::appendStart()
 void Table::append()
 {
     requireWritable();
-    checkIndex();
+    if (maintainingIndex()) checkIndex();
     auto recno = dbf_->appendRecord(record_.data());
     recno_ = recno;
     eof_ = bof_ = false;
     changed_ = appending_ = false;
-    if (maintainer_) maintainer_->recordAppended(recno, record_.data());
+    if (maintainingIndex()) maintainer_->recordAppended(recno, record_.data());
 }
 
 std::string Table::memo(int fieldIndex) const
@@ -356,7 +358,7 @@ void Table::pack()
     requireWritable();
     checkIndex();
     dbf_->pack();
-    if (maintainer_) maintainer_->rebuild([this](const RecordVisitor& visit) { forEachRecord(visit); });
+    if (maintainer_) rebuildIndex();
     top();
 }
 
@@ -365,7 +367,21 @@ void Table::reindex()
     commit();
     if (!maintainer_) return;
     checkIndex();
+    rebuildIndex();
+}
+
+void Table::rebuildIndex()
+{
     maintainer_->rebuild([this](const RecordVisitor& visit) { forEachRecord(visit); });
+    indexDeferred_ = false;
+}
+
+void Table::deferIndexMaintenance()
+{
+    commit();
+    if (!maintainer_) return;
+    checkIndex();
+    indexDeferred_ = true;
 }
 
 void Table::flush()

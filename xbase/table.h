@@ -82,6 +82,11 @@ public:
 
     void pack();                               // removes deleted records, rebuilds the index; goes to the top
     void reindex();                            // rebuilds the production index, if one is maintained
+    // Many records are about to change at once (a sort, an insertion that shifts the records behind
+    // it): the index refuses now if it cannot be kept, is then left alone while they change, and is
+    // rebuilt from every record by the next reindex(), pack() or close(). One rebuild instead of an
+    // update per record, each of which locks, re-reads and rewrites the index.
+    void deferIndexMaintenance();
     void flush();
     void sync();                               // flush, then wait until the table's data is on the disk
 
@@ -111,6 +116,8 @@ private:
     void refreshAfterLock();                   // the count on disk again, and the position kept true
     void requireWritable() const;
     void checkIndex();
+    bool maintainingIndex() const { return maintainer_ && !indexDeferred_; }
+    void rebuildIndex();
 
     std::unique_ptr<DbfFile> dbf_;
     const RecordLayout* layout_;               // dbf_'s, which never changes while the table is open
@@ -126,6 +133,7 @@ private:
     bool appending_ = false;
     bool locked_ = false;
     bool hasProductionIndex_ = false;
+    bool indexDeferred_ = false;               // changes since deferIndexMaintenance() not yet in the index
     std::string cdxPath_;
 };
 

@@ -149,6 +149,8 @@ OPERATIONS = [
     ('delete and pack', [('delete', 1), ('delete', 2), ('delete', 250), ('pack',)]),
     ('sort', [('sort', 'NAME')]),
     ('insert blank', [('insertblank', 3)]),
+    ('insert blank near the end', [('insertblank', 296), ('set', 296, 'NAME=Inserted', 'CITY=Brno')]),
+    ('insert blank, then fill it', [('insertblank', 5), ('set', 5, 'NAME=Inserted', 'CITY=Brno')]),
 ]
 
 
