@@ -121,9 +121,14 @@ int Table::fieldIndex(const std::string& name) const
     while (length > 0 && name[length - 1] == ' ') --length;
     const RecordLayout& fields = *layout_;
     if (namesDistinctIgnoringCase_)
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].name.size() == length && std::memcmp(fields[i].name.data(), name.data(), length) == 0)
-                return static_cast<int>(i);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            // A byte loop: names are a few characters, and a call to memcmp cost more than the compare.
+            const std::string& candidate = fields[i].name;
+            if (candidate.size() != length) continue;
+            std::size_t k = 0;
+            while (k < length && candidate[k] == name[k]) ++k;
+            if (k == length) return static_cast<int>(i);
+        }
     char wanted[64];
     if (length >= sizeof wanted) return -1;   // longer than any field name
     for (std::size_t k = 0; k < length; ++k) wanted[k] = asciiUpper(name[k]);
