@@ -59,9 +59,10 @@ void SortRun::placeFile()
 
         const std::string source = ticArea_.directoryPath() + fileName;
         const std::string destination = target.directoryPath() + fileName;
-        moveFile(source, destination);
+        // A source the copy left behind is still the file: the TIC list's purge deletes it then.
+        if (moveFile(source, destination))
+            ticArea_.fileMovedOut(entryRecord);
         moved = true;
-        ticArea_.fileMovedOut(entryRecord);
         if (overwrite)
             std::cout << "  " << fileName << " already exists - overwriting description." << std::endl;
         if (!target.putInPlace()) {
@@ -80,16 +81,15 @@ void SortRun::placeFile()
     rememberTouchedArea(tickAreas_.recordNumber());
 }
 
-void SortRun::moveFile(const std::string& source, const std::string& destination)
+bool SortRun::moveFile(const std::string& source, const std::string& destination)
 {
     if (dosMove(source, destination) == 0)
-        return;
+        return true;
     if (dosCopy(source, destination) != 0)
         throw Error("Cannot copy to file: " + destination);
     // Only after a copy: once the move succeeded, a file still found under the source name (names
     // match ignoring case) would be another file.
-    if (fileAccess(source) == 0)
-        dosDelete(source);
+    return fileAccess(source) == 0 && dosDelete(source) == 0;
 }
 
 void SortRun::restoreEntryMark(long entryRecord, bool deleted)

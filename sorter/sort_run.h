@@ -44,7 +44,8 @@ private:
     // One marked entry of the TIC list (its type-1 record is current).
     void sendToArea(const std::string& tickArea);
     void placeFile();                          // placement.cpp
-    void moveFile(const std::string& source, const std::string& destination);   // "Cannot copy to file: "
+    // "Cannot copy to file: " when neither move nor copy works; false when a copied source is left.
+    bool moveFile(const std::string& source, const std::string& destination);
     void restoreEntryMark(long entryRecord, bool deleted);
     void takeBack(AreaDirectory& target, const std::string& destination, const std::string& source,
                   long entryRecord, bool entryWasDeleted);

@@ -159,14 +159,20 @@ TEST_F(SortRunTest, HostDeletedEntriesStillTakeTheirFiles)
 // name and delete it.
 TEST_F(SortRunTest, APlacedEntryTakesNoOtherFileOfItsNameWithIt)
 {
-    putFile("TIC/B.ZIP", 10);
-    putFile("TIC/b.zip", 20);
-    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
-    runOnce(settings, prompt);
-    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/UTILS/B.ZIP"), 10u);
-    ASSERT_TRUE(std::filesystem::exists(tmp / "BBS/TIC/b.zip"));
-    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/TIC/b.zip"), 20u);
-    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:B.ZIP"}));
+    for (const bool targetHasTheFile : {false, true}) {   // moved, or copied and the source deleted
+        if (targetHasTheFile)
+            putFile("UTILS/B.ZIP", 5);
+        putFile("TIC/B.ZIP", 10);
+        putFile("TIC/b.zip", 20);
+        bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
+        runOnce(settings, prompt);
+        EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/UTILS/B.ZIP"), 10u) << targetHasTheFile;
+        EXPECT_FALSE(std::filesystem::exists(tmp / "BBS/TIC/B.ZIP")) << targetHasTheFile;
+        ASSERT_TRUE(std::filesystem::exists(tmp / "BBS/TIC/b.zip")) << targetHasTheFile;
+        EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/TIC/b.zip"), 20u);
+        EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:B.ZIP"}));
+        std::filesystem::remove(tmp / "BBS/TIC/b.zip");
+    }
 }
 
 TEST_F(SortRunTest, AFailedPlacementIsReportedAndTheWalkGoesOn)
