@@ -241,6 +241,16 @@ bool Database::locate(const std::string& fieldName, const std::string& value, Ca
                         : text.size() == value.size() && ::strncasecmp(text.c_str(), value.c_str(), text.size()) == 0;
         } else {
             equal = strippedEquals(accessor.contents(), accessor.length(), value, compare);
+            if (!equal) {
+                // The records after the current one are compared where the table holds them.
+                const std::size_t offset = static_cast<std::size_t>(accessor.contents() - recordBuffer());
+                const int width = accessor.length();
+                return !engineCall([&](xbase::Table& t) {
+                    return t.skipUntil([&](const char* record) {
+                        return strippedEquals(record + offset, width, value, compare);
+                    });
+                });
+            }
         }
         if (equal) return false;
         skip(1);

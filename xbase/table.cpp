@@ -272,6 +272,22 @@ int Table::go(long recno)
     return kMoved;
 }
 
+bool Table::skipUntil(const std::function<bool(const char* record)>& match)
+{
+    commit();
+    const long count = recordCount();
+    for (long r = eof_ ? count + 1 : recno_ + 1; r <= count; ++r) {
+        if (match(dbf_->record(static_cast<std::uint32_t>(r)))) {
+            recno_ = r;
+            eof_ = bof_ = false;
+            load();
+            return true;
+        }
+    }
+    moveToEnd();
+    return false;
+}
+
 void Table::setChanged()
 {
     requireWritable();

@@ -5,6 +5,7 @@
 // moving past the last record eof() is true and recordNumber() is recordCount() + 1.
 // Every failure is thrown: FormatError for damaged or foreign files, DatabaseError otherwise.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     void bottom();
     int skip(long n = 1);                      // kMoved, kAtTop or kAtEnd
     int go(long recno);                        // outside 1..recordCount(): end of file, returns kAtEnd
+    // As skip(1) until `match` (given each record's bytes, flag first) is true or the end is reached,
+    // but records are looked at where they lie: only the one found becomes the current record.
+    // True when one was found.
+    bool skipUntil(const std::function<bool(const char* record)>& match);
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     long recordNumber() const { return recno_; }
