@@ -7,7 +7,7 @@ import tempfile
 
 import pytest
 
-from bbs_fixture import QUILLON, entries, entry, list_summary, marked, read_table, transcript_lines, write_table, DNAMES, GSET
+from bbs_fixture import QUILLON, entries, entry, list_summary, marked, read_table, transcript_lines, write_table, DNAMES, FILE_LIST, GSET
 
 
 def test_places_overwrites_and_sorts_with_header_lines_on_top(make_bbs):
@@ -349,3 +349,24 @@ def test_names_from_outside_never_leave_their_directories(make_bbs):
     assert not os.path.exists(os.path.join(bbs.root, "ESCAPE"))
     assert read_table(bbs.host("CTL/_GSET.DBF"))[0]["HIGHDIR"] == 2
     assert list_summary(bbs.list_path("FE000002.DBF")) == []
+
+
+def test_stale_working_copies_nobody_locks_are_replaced_by_fresh_copies(make_bbs):
+    bbs = make_bbs()
+    bbs.put_file("TIC/B.ZIP", 10)
+    bbs.write_list("FE000001.DBF", entry("B.ZIP", [marked("b", "UTILS")]))
+    bbs.write_list("FE000002.DBF", entry("OLD.ZIP", ["listed"]))
+    bbs.put_file("UTILS/OLD.ZIP", 10)
+    for list_name in ("FE000001.DBF", "FE000002.DBF"):     # remnants of an earlier run, not locked
+        remnant = os.path.join(bbs.root, "remnant.dbf")
+        write_table(remnant, FILE_LIST, entry("STALE.ZIP", ["remnant"]))
+        os.rename(remnant, bbs.list_path(list_name)[:-3] + "$$$")
+
+    result = bbs.run("/S")
+
+    assert result.returncode == 0, result.stderr
+    assert not any("STALE" in line or "RESTORED" in line for line in transcript_lines(result.stdout))
+    assert list_summary(bbs.list_path("FE000001.DBF")) == []
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP", "1:OLD.ZIP"]
+    for digit in "12":
+        assert [n for n in os.listdir(bbs.host("DIRFILES/" + digit)) if not n.endswith(".DBF")] == []
