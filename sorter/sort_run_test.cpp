@@ -71,6 +71,31 @@ TEST_F(SortRunTest, PlacesMarkedFilesWithTheirLinesAndSortsTheTargetList)
     EXPECT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000001.$$$")));
 }
 
+TEST_F(SortRunTest, EachAreaIsSortedOnceInTheOrderItFirstReceivedAFile)
+{
+    const std::string gamesList = bbs.addArea("GAMES", "MAIN", dirPath("GAMES"), 3, "Games", tmp / "BBS/GAMES");
+    struct File { const char* name; const char* area; } files[] = {
+        {"G1.ZIP", "GAMES"}, {"U3.ZIP", "UTILS"}, {"U1.ZIP", "utils"}, {"U2.ZIP", "UTILS"}};
+    std::vector<ListEntry> entries;
+    for (const File& f : files) {
+        putFile(std::string("TIC/") + f.name, 10);
+        entries.push_back({1, f.name, 1, "20240315", {BbsBuilder::markedDescription(f.name, f.area)}, 0});
+    }
+    bbs.writeList(ticList, entries);
+    runOnce(settings, prompt);
+
+    Lines sorting;
+    for (const std::string& line : transcriptLines())
+        if (line.rfind("Sorting: ", 0) == 0)
+            sorting.push_back(line);
+    // GAMES first, although its tick-area record comes after UTILS's.
+    EXPECT_EQ(sorting, (Lines{"Sorting: " + bbs.home() + "DIRFILES\\3\\FE000003.$$$",
+                              "Sorting: " + bbs.home() + "DIRFILES\\2\\FE000002.$$$"}));
+    EXPECT_EQ(transcriptLines().back(), sorting.back());
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:U1.ZIP", "1:U2.ZIP", "1:U3.ZIP"}));
+    EXPECT_EQ(namesOf(readList(gamesList)), (Lines{"1:G1.ZIP"}));
+}
+
 TEST_F(SortRunTest, OverwritesAnExistingEntryInPlace)
 {
     putFile("TIC/B.ZIP", 3000);
