@@ -48,6 +48,9 @@ public:
     // the list is in place; a failure there throws Error saying that the list itself is in place.
     void makeReady();
     bool putInPlace();
+    // After a placement has put the list in place: its production index (.CDX, when there is one)
+    // is rebuilt from the list's records, so the BBS finds the new entry before the run's final sort.
+    void rebuildListIndex();
     void sortList(const std::string& fieldName);
 
     // Placement moved the record's file out of the directory: the purge leaves alone whatever file it

@@ -108,6 +108,11 @@ bool AreaDirectory::putInPlace()
     return replaceWithRetry(replaceFileUnsynced);
 }
 
+void AreaDirectory::rebuildListIndex()
+{
+    rebuildIndexOf(listDirectory_ + bbs::listOf(listName_));
+}
+
 bool AreaDirectory::replaceWithRetry(int (*replace)(const std::string&, const std::string&))
 {
     workingCopyMade_ = false;   // from here on it may be the only copy of its listings: never discard it

@@ -79,6 +79,12 @@ void SortRun::placeFile()
         return;
     }
     rememberTouchedArea(tickAreas_.recordNumber());
+    try {
+        target.rebuildListIndex();
+    } catch (const Error& failure) {
+        // The file and its listing are in place; only the index lags until the area is sorted.
+        std::cout << "ERROR: " << failure.message() << std::endl;
+    }
 }
 
 bool SortRun::moveFile(const std::string& source, const std::string& destination)

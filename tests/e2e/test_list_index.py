@@ -50,6 +50,10 @@ def shown(dbf):
 
 @pytest.fixture
 def indexed_bbs(make_bbs):
+    return build_indexed_bbs(make_bbs)
+
+
+def build_indexed_bbs(make_bbs):
     if not shutil.which("index_dump"):
         pytest.skip("index_dump (libdbd-xbase-perl) is not installed")
     bbs = make_bbs()
@@ -109,3 +113,25 @@ def test_an_index_that_cannot_be_rebuilt_is_reported_with_the_list_in_place(inde
     # The list itself was sorted and put in place.
     assert [v["DOSNAME"].strip() for _, _, v in fx.table_rows(utils_list) if v["ENTRYTYPE"].strip() == b"1"] == \
         [b"A.ZIP", b"B.ZIP", b"C.ZIP"]
+
+
+def test_a_placed_list_has_its_index_rebuilt_before_the_final_sort(make_bbs, monkeypatch, tmp_path):
+    # A run killed once the TIC list is replaced, before the touched areas are sorted: the area list that
+    # received files through placements must already be found through its index.
+    counted, killed = build_indexed_bbs(make_bbs), build_indexed_bbs(make_bbs)
+    log = tmp_path / "operations.log"
+    monkeypatch.setenv("QUILLON_FAIL_LOG", str(log))
+    assert counted.run("/S").returncode == 0
+    monkeypatch.delenv("QUILLON_FAIL_LOG")
+    operations = log.read_text().splitlines()
+    tic_replaced = next(int(line.split()[0]) for line in operations
+                        if " replace " in line and "FE000001.DBF" in line.upper())
+    assert tic_replaced < len(operations), "the sort of the touched area comes after the TIC list"
+
+    monkeypatch.setenv("QUILLON_KILL_AT", str(tic_replaced + 1))
+    result = killed.run("/S")
+
+    assert result.returncode == -9
+    utils_list = killed.list_path("FE000002.DBF")
+    assert b"A.ZIP" in [k for k, _ in dumped(utils_list)["DOSNAME"]]
+    assert dumped(utils_list) == shown(utils_list)
