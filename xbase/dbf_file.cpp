@@ -148,6 +148,17 @@ void DbfFile::loadWindow(std::uint32_t recno)
     windowCount_ = n;
 }
 
+void DbfFile::markDirty(std::uint32_t index)
+{
+    if (dirtyFrom_ >= dirtyTo_) {
+        dirtyFrom_ = index;
+        dirtyTo_ = index + 1;
+    } else {
+        dirtyFrom_ = std::min(dirtyFrom_, index);
+        dirtyTo_ = std::max(dirtyTo_, index + 1);
+    }
+}
+
 const char* DbfFile::record(std::uint32_t recno)
 {
     if (recno < 1 || recno > count_)
@@ -161,14 +172,7 @@ void DbfFile::writeRecord(std::uint32_t recno, const char* bytes)
     requireWritable();
     char* at = const_cast<char*>(record(recno));
     std::memcpy(at, bytes, recordLength());
-    std::uint32_t index = recno - windowFirst_;
-    if (dirtyFrom_ >= dirtyTo_) {
-        dirtyFrom_ = index;
-        dirtyTo_ = index + 1;
-    } else {
-        dirtyFrom_ = std::min(dirtyFrom_, index);
-        dirtyTo_ = std::max(dirtyTo_, index + 1);
-    }
+    markDirty(recno - windowFirst_);
     headerStale_ = true;
 }
 
@@ -188,9 +192,7 @@ std::uint32_t DbfFile::appendRecord(const char* bytes)
     window_.insert(window_.end(), bytes, bytes + recordLength());
     ++windowCount_;
     ++count_;
-    std::uint32_t index = recno - windowFirst_;
-    if (dirtyFrom_ >= dirtyTo_) dirtyFrom_ = index;
-    dirtyTo_ = index + 1;
+    markDirty(recno - windowFirst_);
     appended_ = true;
     headerStale_ = true;
     return recno;

@@ -58,6 +58,7 @@ private:
     DbfFile(std::string path, int fd, bool openedForWriting, dbf::Structure structure);
     void loadWindow(std::uint32_t recno);
     void flushWindow();
+    void markDirty(std::uint32_t index);   // window index of a record to be written by flushWindow
     void requireWritable();
     std::uint64_t recordOffset(std::uint32_t recno) const;
 

@@ -18,10 +18,6 @@ public:
     using DatabaseError::DatabaseError;
 };
 
-}  // namespace xbase
-
-namespace xbase {
-
 // Field definitions that no FoxPro table can hold (a bad name, type or width).
 class DefinitionError : public DatabaseError {
 public:

@@ -202,30 +202,31 @@ void Table::moveToEnd()
     std::fill(record_.begin(), record_.end(), ' ');
 }
 
+void Table::moveToEndOfEmpty()
+{
+    moveToEnd();
+    bof_ = true;   // with no records, the end is the top as well
+}
+
+void Table::settleOn(long recno)
+{
+    recno_ = recno;
+    eof_ = bof_ = false;
+    load();
+}
+
 void Table::top()
 {
     commit();
-    if (recordCount() == 0) {
-        moveToEnd();
-        bof_ = true;
-        return;
-    }
-    recno_ = 1;
-    eof_ = bof_ = false;
-    load();
+    if (recordCount() == 0) moveToEndOfEmpty();
+    else settleOn(1);
 }
 
 void Table::bottom()
 {
     commit();
-    if (recordCount() == 0) {
-        moveToEnd();
-        bof_ = true;
-        return;
-    }
-    recno_ = recordCount();
-    eof_ = bof_ = false;
-    load();
+    if (recordCount() == 0) moveToEndOfEmpty();
+    else settleOn(recordCount());
 }
 
 int Table::skip(long n)
@@ -233,8 +234,7 @@ int Table::skip(long n)
     commit();
     long count = recordCount();
     if (count == 0) {
-        moveToEnd();
-        bof_ = true;
+        moveToEndOfEmpty();
         return n > 0 ? kAtEnd : n < 0 ? kAtTop : kMoved;
     }
     if (n == 0) {
@@ -247,15 +247,11 @@ int Table::skip(long n)
         return kAtEnd;
     }
     if (target < 1) {
-        recno_ = 1;
-        eof_ = false;
+        settleOn(1);
         bof_ = true;
-        load();
         return kAtTop;
     }
-    recno_ = target;
-    eof_ = bof_ = false;
-    load();
+    settleOn(target);
     return kMoved;
 }
 
@@ -266,9 +262,7 @@ int Table::go(long recno)
         moveToEnd();
         return kAtEnd;
     }
-    recno_ = recno;
-    eof_ = bof_ = false;
-    load();
+    settleOn(recno);
     return kMoved;
 }
 
@@ -278,9 +272,7 @@ bool Table::skipUntil(const std::function<bool(const char* record)>& match)
     const long count = recordCount();
     for (long r = eof_ ? count + 1 : recno_ + 1; r <= count; ++r) {
         if (match(dbf_->record(static_cast<std::uint32_t>(r)))) {
-            recno_ = r;
-            eof_ = bof_ = false;
-            load();
+            settleOn(r);
             return true;
         }
     }
@@ -318,11 +310,7 @@ void Table::appendBlank()
     requireWritable();
     if (maintainingIndex()) checkIndex();
     std::fill(record_.begin(), record_.end(), ' ');
-    auto recno = dbf_->appendRecord(record_.data());
-    recno_ = recno;
-    eof_ = bof_ = false;
-    changed_ = appending_ = false;
-    if (maintainingIndex()) maintainer_->recordAppended(recno, record_.data());
+    writeAppended();
 }
 
 void Table::appendStart()
@@ -340,6 +328,11 @@ void Table::append()
 {
     requireWritable();
     if (maintainingIndex()) checkIndex();
+    writeAppended();
+}
+
+void Table::writeAppended()
+{
     auto recno = dbf_->appendRecord(record_.data());
     recno_ = recno;
     eof_ = bof_ = false;

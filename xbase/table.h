@@ -105,7 +105,6 @@ public:
     // The production index: the header flag says whether there is one; a maintainer is attached by
     // openProductionIndex on open, or by the caller.
     bool hasProductionIndex() const { return hasProductionIndex_; }
-    const std::string& productionIndexPath() const { return cdxPath_; }
     void setIndexMaintainer(std::unique_ptr<IndexMaintainer> maintainer);
     IndexMaintainer* indexMaintainer() const { return maintainer_.get(); }
 
@@ -118,6 +117,9 @@ private:
     void commit();                             // write the buffer back if it changed
     void load();                               // fill the buffer from the current position
     void moveToEnd();
+    void moveToEndOfEmpty();
+    void settleOn(long recno);                 // 1..recordCount(): the current record, loaded
+    void writeAppended();                      // the buffer as a new last record, made current
     void refreshAfterLock();                   // the count on disk again, and the position kept true
     void requireWritable() const;
     void checkIndex();
