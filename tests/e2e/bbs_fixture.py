@@ -22,6 +22,10 @@ CONFIG = "REVISION N(6,3); VELSETPATH C(45); TICAREA C(8)"
 
 MARKER = "Undefined Tick Area: "
 
+# The FoxPro whole-table lock: a lock on this byte range, which the BBS and Quillon take alike.
+FOXPRO_LOCK_OFFSET = 0x40000000
+FOXPRO_LOCK_LENGTH = 0x3FFFFFFF
+
 
 def marked(text, area):
     """A TIC description line with the tick-area marker at position 45."""
@@ -93,7 +97,7 @@ class Bbs:
         write_table(self.host("CTL/_DNAMES.DBF"), DNAMES,
                     [{"DISKNAME": "MAIN", "DRIVELETTE": disk_letter, "ONLINE": True, "CDROM": False,
                       "DISKNUMBER": 1}])
-        write_table(self.host("CTL/_GSET.DBF"), GSET, [{"HIGHDIR": 2, "SYSOPNAME": "Sysop"}])
+        self.set_high_dir(2)
         self.tnames = []
         self.area_records = []
         self.add_area("DEFAULT", "TIC", 1, "Files from TIC echoes")
@@ -138,6 +142,13 @@ class Bbs:
     def write_list(self, list_name, records):
         write_table(self.list_path(list_name), FILE_LIST, records)
 
+    def set_high_dir(self, high_dir):
+        write_table(self.host("CTL/_GSET.DBF"), GSET, [{"HIGHDIR": high_dir, "SYSOPNAME": "Sysop"}])
+
+    def write_filebone(self, text, name="filebone.na"):
+        with open(self.host("TIC/" + name), "w") as f:
+            f.write(text)
+
     def write_config(self, revision, velsetpath, tic_area):
         write_table(os.path.join(self.prog, "CTL", "_GSET.DBF"), CONFIG,
                     [{"REVISION": float(revision), "VELSETPATH": velsetpath, "TICAREA": tic_area}])
@@ -155,14 +166,59 @@ class Bbs:
         return os.path.exists(self.host(relative))
 
     # Running -----------------------------------------------------------------------------------
-    def run(self, *args, timeout=60):
-        """Runs PROG/quillon from another directory, with no terminal: the line report goes to stderr."""
-        return subprocess.run([os.path.join(self.prog, "quillon"), *args], cwd=self.elsewhere,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
-                              start_new_session=True)
+    def run(self, *args, env=None, timeout=60):
+        return run_program(self.root, *args, env=env, timeout=timeout)
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def run_program(root, *args, env=None, timeout=60):
+    """Runs ROOT/prog/quillon from ROOT/elsewhere, with no terminal: the line report goes to stderr. `env`:
+    variables added to the environment."""
+    return subprocess.run([os.path.join(root, "prog", "quillon"), *args], cwd=os.path.join(root, "elsewhere"),
+                          env=dict(os.environ, **(env or {})), stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=timeout, start_new_session=True)
+
+
+def operations_of_a_run(root, *args, timeout=120):
+    """The file operations an undisturbed run counts, one "N op path" line each (QUILLON_FAIL_LOG): the
+    numbers that QUILLON_FAIL_AT and QUILLON_KILL_AT take."""
+    log = root + "-operations.log"
+    result = run_program(root, *args, env={"QUILLON_FAIL_LOG": log}, timeout=timeout)
+    assert result.returncode == 0, result.stderr
+    with open(log) as f:
+        operations = [line.rstrip("\n") for line in f if line.strip()]
+    os.unlink(log)
+    return operations
+
+
+def hold_lock(path, then):
+    """A separate process that takes the FoxPro whole-table lock on `path`, runs the Python lines `then`
+    (fcntl, sys and time imported) and ends; returns it once it holds the lock."""
+    holder = subprocess.Popen(
+        ["/usr/bin/python3", "-c",
+         "import fcntl, sys, time\n"
+         "f = open(sys.argv[1], 'r+b')\n"
+         "fcntl.lockf(f, fcntl.LOCK_EX, %d, %d)\n"
+         "print('locked', flush=True)\n" % (FOXPRO_LOCK_LENGTH, FOXPRO_LOCK_OFFSET) + then, path],
+        stdout=subprocess.PIPE)
+    assert holder.stdout.readline() == b"locked\n"
+    return holder
+
+
+def immutable_supported():
+    """Whether chattr +i works here (CAP_LINUX_IMMUTABLE on ext2/3/4, xfs, btrfs): even root can then
+    neither delete nor rename over a file."""
+    with tempfile.NamedTemporaryFile(dir="/tmp") as probe:
+        if subprocess.run(["chattr", "+i", probe.name], capture_output=True).returncode != 0:
+            return False
+        subprocess.run(["chattr", "-i", probe.name], check=True)
+        return True
+
+
+def make_immutable(path, on=True):
+    subprocess.run(["chattr", "+i" if on else "-i", path], check=True)
 
 
 def transcript_lines(stdout):

@@ -1,12 +1,10 @@
 """The menu's "Sort TICs" in tmux: the transcript on a screen of its own and the menu back as it was, the
 ERROR box, and the retry dialogue when a file list cannot be replaced."""
 import os
-import subprocess
-import tempfile
 
 import pytest
 
-from bbs_fixture import entry, entries, list_summary, marked, transcript_lines
+from bbs_fixture import entry, entries, immutable_supported, list_summary, make_immutable, marked, transcript_lines
 from interactive_program import (CLEARED, ENTRY_ROWS, HIGHLIGHT, MENU, SHADOW, highlighted_entry, quillon,  # noqa: F401
                                  send_and_wait_until_handled, wait_for_highlight, wait_for_menu, wait_until)
 
@@ -88,19 +86,7 @@ def test_a_run_without_default_shows_the_error_box_and_the_menu_comes_back(make_
     assert p.exit_status() == 0
 
 
-def _immutable_supported():
-    with tempfile.NamedTemporaryFile(dir="/tmp") as probe:
-        if subprocess.run(["chattr", "+i", probe.name], capture_output=True).returncode != 0:
-            return False
-        subprocess.run(["chattr", "-i", probe.name], check=True)
-        return True
-
-
-def _immutable(path, on):
-    subprocess.run(["chattr", "+i" if on else "-i", path], check=True)
-
-
-@pytest.mark.skipif(not _immutable_supported(), reason="needs chattr +i (CAP_LINUX_IMMUTABLE on ext2/3/4, xfs, btrfs)")
+@pytest.mark.skipif(not immutable_supported(), reason="needs chattr +i (CAP_LINUX_IMMUTABLE on ext2/3/4, xfs, btrfs)")
 @pytest.mark.parametrize("give_up", [True, False])
 def test_a_list_that_cannot_be_replaced_opens_the_retry_dialogue(make_bbs, quillon, give_up):
     bbs = make_bbs()
@@ -109,7 +95,7 @@ def test_a_list_that_cannot_be_replaced_opens_the_retry_dialogue(make_bbs, quill
     tic_list = bbs.list_path("FE000001.DBF")
     working_copy = tic_list[:-3] + "$$$"
     # Even root cannot delete an immutable file: the TIC list cannot be replaced at the end of the walk.
-    _immutable(tic_list, True)
+    make_immutable(tic_list)
     try:
         p = quillon(bbs)
         wait_for_menu(p)
@@ -130,14 +116,14 @@ def test_a_list_that_cannot_be_replaced_opens_the_retry_dialogue(make_bbs, quill
         else:
             send_and_wait_until_handled(p, "r")           # still immutable: asked again
             assert p.rows()[12][10:70] == " Press any key to retry.  <ESC> to abort.".ljust(60)
-            _immutable(tic_list, False)
+            make_immutable(tic_list, False)
             p.send("r")
         p.wait_for_text(PRESS_ANY_KEY, timeout=20)
         rows = p.wait_stable()[0]
         assert not any("Unable to close" in row for row in rows)
         assert any(row.startswith("B.ZIP") for row in rows)
     finally:
-        _immutable(tic_list, False)
+        make_immutable(tic_list, False)
 
     assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP"]
     if give_up:

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from bbs_fixture import entries, entry, marked
+from bbs_fixture import entries, entry, marked, operations_of_a_run
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "xbase", "cdx", "testdata"))
 import cdx_fixture as fx  # noqa: E402
@@ -115,21 +115,16 @@ def test_an_index_that_cannot_be_rebuilt_is_reported_with_the_list_in_place(inde
         [b"A.ZIP", b"B.ZIP", b"C.ZIP"]
 
 
-def test_a_placed_list_has_its_index_rebuilt_before_the_final_sort(make_bbs, monkeypatch, tmp_path):
+def test_a_placed_list_has_its_index_rebuilt_before_the_final_sort(make_bbs):
     # A run killed once the TIC list is replaced, before the touched areas are sorted: the area list that
     # received files through placements must already be found through its index.
     counted, killed = build_indexed_bbs(make_bbs), build_indexed_bbs(make_bbs)
-    log = tmp_path / "operations.log"
-    monkeypatch.setenv("QUILLON_FAIL_LOG", str(log))
-    assert counted.run("/S").returncode == 0
-    monkeypatch.delenv("QUILLON_FAIL_LOG")
-    operations = log.read_text().splitlines()
+    operations = operations_of_a_run(counted.root, "/S")
     tic_replaced = next(int(line.split()[0]) for line in operations
                         if " replace " in line and "FE000001.DBF" in line.upper())
     assert tic_replaced < len(operations), "the sort of the touched area comes after the TIC list"
 
-    monkeypatch.setenv("QUILLON_KILL_AT", str(tic_replaced + 1))
-    result = killed.run("/S")
+    result = killed.run("/S", env={"QUILLON_KILL_AT": str(tic_replaced + 1)})
 
     assert result.returncode == -9
     utils_list = killed.list_path("FE000002.DBF")

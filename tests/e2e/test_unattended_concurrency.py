@@ -1,14 +1,9 @@
 """quillon /S against other processes and failing file operations."""
-import fcntl
 import os
 import shutil
-import subprocess
 import time
 
-from bbs_fixture import entry, list_summary, marked, read_table, transcript_lines
-
-FOXPRO_LOCK_OFFSET = 0x40000000
-FOXPRO_LOCK_LENGTH = 0x3FFFFFFF
+from bbs_fixture import entry, hold_lock, list_summary, marked, operations_of_a_run, read_table, transcript_lines
 
 
 def test_a_working_copy_locked_by_another_process_makes_the_run_wait(make_bbs):
@@ -19,16 +14,8 @@ def test_a_working_copy_locked_by_another_process_makes_the_run_wait(make_bbs):
     shutil.copy(bbs.list_path("FE000002.DBF"), working_copy)
     # Another program still working on the UTILS list: a POSIX lock on the FoxPro lock range, held by a
     # separate process for about two seconds.
-    holder = subprocess.Popen(
-        ["/usr/bin/python3", "-c",
-         "import fcntl, sys, time\n"
-         "f = open(sys.argv[1], 'r+b')\n"
-         "fcntl.lockf(f, fcntl.LOCK_EX, %d, %d)\n"
-         "print('locked', flush=True)\n"
-         "time.sleep(2)\n" % (FOXPRO_LOCK_LENGTH, FOXPRO_LOCK_OFFSET), working_copy],
-        stdout=subprocess.PIPE)
+    holder = hold_lock(working_copy, "time.sleep(2)\n")
     try:
-        assert holder.stdout.readline() == b"locked\n"
         started = time.monotonic()
         result = bbs.run("/S", timeout=60)
         waited = time.monotonic() - started
@@ -45,26 +32,18 @@ def test_a_working_copy_locked_by_another_process_makes_the_run_wait(make_bbs):
 def test_a_new_area_takes_its_number_under_the_global_settings_lock(make_bbs):
     bbs = make_bbs()
     bbs.put_file("TIC/N.ZIP", 10)
-    with open(bbs.host("TIC/filebone.na"), "w") as f:
-        f.write("AREA NEWAREA 0 ! New\n")
+    bbs.write_filebone("AREA NEWAREA 0 ! New\n")
     bbs.write_list("FE000001.DBF", entry("N.ZIP", [marked("n", "NEWAREA")]))
     settings = bbs.host("CTL/_GSET.DBF")
     # Another program hands out directory numbers meanwhile: it holds the lock, raises HIGHDIR to 10,
     # and lets go. Quillon must wait and number its area 11, not 3.
-    holder = subprocess.Popen(
-        ["/usr/bin/python3", "-c",
-         "import dbf, fcntl, sys, time\n"
-         "f = open(sys.argv[1], 'r+b')\n"
-         "fcntl.lockf(f, fcntl.LOCK_EX, %d, %d)\n"
-         "print('locked', flush=True)\n"
-         "time.sleep(1.5)\n"
-         "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_WRITE)\n"
-         "with t[0] as r: r.highdir = 10\n"
-         "t.close()\n"
-         "time.sleep(0.5)\n" % (FOXPRO_LOCK_LENGTH, FOXPRO_LOCK_OFFSET), settings],
-        stdout=subprocess.PIPE)
+    holder = hold_lock(settings, "import dbf\n"
+                                 "time.sleep(1.5)\n"
+                                 "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_WRITE)\n"
+                                 "with t[0] as r: r.highdir = 10\n"
+                                 "t.close()\n"
+                                 "time.sleep(0.5)\n")
     try:
-        assert holder.stdout.readline() == b"locked\n"
         result = bbs.run("/S", timeout=60)
     finally:
         holder.wait(timeout=30)
@@ -94,22 +73,12 @@ def _list_state(bbs, list_name):
 
 
 def test_each_file_operation_of_a_run_failing_once_loses_nothing(make_bbs):
-    counting = _placement_world(make_bbs)
-    log = os.path.join(counting.root, "operations.log")
-    env = dict(os.environ, QUILLON_FAIL_LOG=log)
-    result = subprocess.run([os.path.join(counting.prog, "quillon"), "/S"], cwd=counting.elsewhere, env=env,
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60, start_new_session=True)
-    assert result.returncode == 0, result.stderr
-    with open(log) as f:
-        operations = [line.rstrip("\n") for line in f if line.strip()]
+    operations = operations_of_a_run(_placement_world(make_bbs).root, "/S")
     assert len(operations) > 5
 
     for n in range(1, len(operations) + 1):
         bbs = _placement_world(make_bbs)
-        env = dict(os.environ, QUILLON_FAIL_AT=str(n))
-        result = subprocess.run([os.path.join(bbs.prog, "quillon"), "/S"], cwd=bbs.elsewhere, env=env,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                                start_new_session=True)
+        result = bbs.run("/S", env={"QUILLON_FAIL_AT": str(n)})
         where = "operation %d (%s): exit %d %r" % (n, operations[n - 1], result.returncode, result.stdout[-300:])
         assert result.returncode in (0, 1), where
         assert bbs.exists("TIC/B.ZIP") or bbs.exists("UTILS/B.ZIP"), where

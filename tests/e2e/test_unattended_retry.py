@@ -3,13 +3,13 @@ A replacement is made to fail once with QUILLON_FAIL_AT on the rename of the lis
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 import uuid
 
 import pytest
 
-from bbs_fixture import entry, list_summary, marked, transcript_lines
+from bbs_fixture import (entry, immutable_supported, list_summary, make_immutable, marked, operations_of_a_run,
+                         transcript_lines)
 
 
 def _world(make_bbs):
@@ -21,18 +21,12 @@ def _world(make_bbs):
 
 def _rename_of_utils_list(make_bbs):
     """The number of the file operation that puts the UTILS list's working copy in place."""
-    bbs = _world(make_bbs)
-    log = os.path.join(bbs.root, "operations.log")
-    subprocess.run([os.path.join(bbs.prog, "quillon"), "/S"], cwd=bbs.elsewhere, stdin=subprocess.DEVNULL,
-                   capture_output=True, timeout=60, start_new_session=True,
-                   env=dict(os.environ, QUILLON_FAIL_LOG=log), check=True)
-    with open(log) as f:
-        for line in f:
-            number, operation, rest = line.rstrip("\n").split(" ", 2)
-            # The first rename that makes a file the UTILS list (from its working copy, directly or
-            # through a ready copy).
-            if operation in ("rename", "replace") and " -> " in rest and rest.endswith("FE000002.DBF"):
-                return int(number)
+    for line in operations_of_a_run(_world(make_bbs).root, "/S"):
+        number, operation, rest = line.split(" ", 2)
+        # The first rename that makes a file the UTILS list (from its working copy, directly or through a
+        # ready copy).
+        if operation in ("rename", "replace") and " -> " in rest and rest.endswith("FE000002.DBF"):
+            return int(number)
     raise AssertionError("no rename of the UTILS list in the log")
 
 
@@ -40,9 +34,7 @@ def test_under_cron_a_failed_replacement_is_retried_a_second_later(make_bbs):
     failing = _rename_of_utils_list(make_bbs)
     bbs = _world(make_bbs)
     started = time.monotonic()
-    result = subprocess.run([os.path.join(bbs.prog, "quillon"), "/S"], cwd=bbs.elsewhere,
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60, start_new_session=True,
-                            env=dict(os.environ, QUILLON_FAIL_AT=str(failing)))
+    result = bbs.run("/S", env={"QUILLON_FAIL_AT": str(failing)})
     assert result.returncode == 0, result.stderr
     assert time.monotonic() - started >= 0.9
     list_path = bbs.home + "DIRFILES\\2\\FE000002.DBF"
@@ -99,23 +91,15 @@ def test_at_a_terminal_one_key_answers(make_bbs, key, replaced):
             assert any("1:B.ZIP" in list_summary(p) for p in kept), screen_at_end
 
 
-def _immutable_supported():
-    with tempfile.NamedTemporaryFile(dir="/tmp") as probe:
-        if subprocess.run(["chattr", "+i", probe.name], capture_output=True).returncode != 0:
-            return False
-        subprocess.run(["chattr", "-i", probe.name], check=True)
-        return True
-
-
-@pytest.mark.skipif(not _immutable_supported(), reason="needs chattr +i (CAP_LINUX_IMMUTABLE)")
+@pytest.mark.skipif(not immutable_supported(), reason="needs chattr +i (CAP_LINUX_IMMUTABLE)")
 def test_under_cron_an_area_list_that_stays_unreplaceable_sends_the_file_back(make_bbs):
     bbs = _world(make_bbs)
     area_list = bbs.list_path("FE000002.DBF")
-    subprocess.run(["chattr", "+i", area_list], check=True)      # not even root can rename over it
+    make_immutable(area_list)      # not even root can rename over it
     try:
         result = bbs.run("/S")
     finally:
-        subprocess.run(["chattr", "-i", area_list], check=True)
+        make_immutable(area_list, False)
     assert result.returncode == 0, result.stderr
     list_path = bbs.home + "DIRFILES\\2\\FE000002.DBF"
     lines = transcript_lines(result.stdout)

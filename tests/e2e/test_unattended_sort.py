@@ -7,7 +7,7 @@ import tempfile
 
 import pytest
 
-from bbs_fixture import QUILLON, entries, entry, list_summary, marked, read_table, transcript_lines, write_table, DNAMES, FILE_LIST, GSET
+from bbs_fixture import QUILLON, entries, entry, list_summary, marked, read_table, transcript_lines, write_table, DNAMES, FILE_LIST
 
 
 def test_places_overwrites_and_sorts_with_header_lines_on_top(make_bbs):
@@ -68,10 +68,8 @@ def test_new_areas_come_from_filebone_na_and_no(make_bbs):
     bbs.put_file("TIC/N1.ZIP", 10)
     bbs.put_file("TIC/O1.ZIP", 10)
     bbs.put_file("TIC/U1.ZIP", 10)
-    with open(bbs.host("TIC/filebone.na"), "w") as f:
-        f.write("; FidoNet filebone\r\nArea NAAREA 0 ! Alpha files from na  \r\n")
-    with open(bbs.host("TIC/filebone.no"), "w") as f:
-        f.write("AREA NOAREA 0 !  Beta files  \nAREA NAAREA 0 ! not this one\n")
+    bbs.write_filebone("; FidoNet filebone\r\nArea NAAREA 0 ! Alpha files from na  \r\n")
+    bbs.write_filebone("AREA NOAREA 0 !  Beta files  \nAREA NAAREA 0 ! not this one\n", "filebone.no")
     bbs.write_list("FE000001.DBF", entries(
         entry("N1.ZIP", [marked("n1", "NAAREA")]),
         entry("O1.ZIP", [marked("o1", "NOAREA")]),
@@ -122,10 +120,9 @@ def test_a_new_area_is_a_sibling_of_the_tic_directory_on_its_disk(make_bbs, driv
     if not tic_record_listed:
         bbs.area_records = bbs.area_records[1:]
         bbs.write_control_tables()
-    write_table(bbs.host("CTL/_GSET.DBF"), GSET, [{"HIGHDIR": 41, "SYSOPNAME": "Sysop"}])
+    bbs.set_high_dir(41)
     bbs.put_file("TIC/BIG.ZIP", 10)
-    with open(bbs.host("TIC/filebone.na"), "w") as f:
-        f.write("Area BIGDATA 0 ! Large data sets\n")
+    bbs.write_filebone("Area BIGDATA 0 ! Large data sets\n")
     bbs.write_list("FE000001.DBF", entry("BIG.ZIP", [marked("big", "BIGDATA")]))
 
     result = bbs.run("/S")
@@ -250,8 +247,7 @@ def test_a_tree_stored_in_lower_case_is_found_through_upper_case_tables(make_bbs
     bbs = make_bbs(case=str.lower)
     assert os.path.isdir(os.path.join(bbs.root, "bbs", "dirfiles", "2"))
     bbs.put_file("TIC/LOW.ZIP", 10)
-    with open(bbs.host("TIC/filebone.na"), "w") as f:
-        f.write("AREA NEWONE 0 ! New one\n")
+    bbs.write_filebone("AREA NEWONE 0 ! New one\n")
     bbs.write_list("FE000001.DBF", entries(entry("LOW.ZIP", [marked("l", "UTILS")]),
                                            entry("NEW.ZIP", [marked("n", "NEWONE")])))
     bbs.put_file("TIC/NEW.ZIP", 10)
@@ -332,8 +328,7 @@ def test_names_from_outside_never_leave_their_directories(make_bbs):
     bbs = make_bbs()
     bbs.put_file("OUTSID.ZI", 10)
     bbs.put_file("TIC/X.ZIP", 10)
-    with open(bbs.host("TIC/filebone.na"), "w") as f:
-        f.write("AREA ..\\ESCAPE 0 ! climbing out\n")
+    bbs.write_filebone("AREA ..\\ESCAPE 0 ! climbing out\n")
     bbs.write_list("FE000001.DBF", entries(
         entry("..\\OUTSID.ZI", [marked("o", "UTILS")]),
         entry("X.ZIP", [marked("x", "..\\ESCAPE")])))

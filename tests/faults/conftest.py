@@ -1,23 +1,22 @@
 import os
+import shutil
 import sys
 
 import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 
-from bbs_fixture import Bbs  # noqa: E402
 import faults_world  # noqa: E402
 
 
 @pytest.fixture(scope="module")
 def world():
     """The original tree and the end state of one undisturbed run on a copy of it."""
-    original = faults_world.build(lambda **options: Bbs(**options))
+    original = faults_world.build()
     reference = faults_world.copy_tree_for(original.root, "-reference")
     result = faults_world.run(reference)
     assert result.returncode == 0, result.stderr
     yield original.root, faults_world.end_state(reference), result
     original.cleanup()
-    faults_world.shutil.rmtree(original.root + "-count", ignore_errors=True)
-    faults_world.shutil.rmtree(reference, ignore_errors=True)
+    shutil.rmtree(original.root + "-count", ignore_errors=True)
+    shutil.rmtree(reference, ignore_errors=True)

@@ -10,23 +10,22 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 
-from bbs_fixture import GSET, Bbs, entries, entry, marked, read_table, write_table  # noqa: E402
+from bbs_fixture import Bbs, entries, entry, marked, read_table, run_program  # noqa: E402
 
 AREAS = {"UTILS": "UTILS", "GAMES": "GAMES", "DOCS": "DOCS", "MUSIC": "MUSIC"}
 NEW_AREA = "NEWSTUFF"
 LIST_EXTENSIONS = ("DBF", "$$$", "NEW", "TMP", "SRT")
 
 
-def build(root_factory):
-    """The original tree; `root_factory` makes a Bbs (the test's make_bbs)."""
-    bbs = root_factory(drive="D", disk_letter="D")
+def build():
+    """The original tree."""
+    bbs = Bbs(drive="D", disk_letter="D")
     bbs.add_area("GAMES", "GAMES", 3, "Games")
     bbs.add_area("DOCS", "DOCS", 4, "Documents")
     bbs.add_area("MUSIC", "MUSIC", 5, "Music")
     bbs.write_control_tables()
-    write_table(bbs.host("CTL/_GSET.DBF"), GSET, [{"HIGHDIR": 5, "SYSOPNAME": "Sysop"}])
-    with open(bbs.host("TIC/filebone.na"), "w") as f:
-        f.write("AREA %s 0 ! New things to try\n" % NEW_AREA)
+    bbs.set_high_dir(5)
+    bbs.write_filebone("AREA %s 0 ! New things to try\n" % NEW_AREA)
     targets = ["UTILS", "GAMES", "DOCS", "MUSIC", NEW_AREA]
     tic = []
     for n in range(1, 25):
@@ -63,10 +62,7 @@ def copy_tree_for(original_root, suffix):
 
 
 def run(root, env_extra=None, timeout=120):
-    env = dict(os.environ, **(env_extra or {}))
-    return subprocess.run([os.path.join(root, "prog", "quillon"), "/S"], cwd=os.path.join(root, "elsewhere"),
-                          env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
-                          start_new_session=True)
+    return run_program(root, "/S", env=env_extra, timeout=timeout)
 
 
 def start(root):

@@ -1,15 +1,11 @@
 """Two quillon /S runs started together on one BBS, and a run while another process holds a table lock:
 the end state is that of runs one after the other; no entry lost or doubled, no area created twice."""
-import fcntl
 import os
 import shutil
-import subprocess
 import time
 
+from bbs_fixture import hold_lock
 import faults_world as w
-
-FOXPRO_LOCK_OFFSET = 0x40000000
-FOXPRO_LOCK_LENGTH = 0x3FFFFFFF
 
 
 def test_two_runs_started_together_end_as_two_runs_one_after_the_other(world):
@@ -29,20 +25,6 @@ def test_two_runs_started_together_end_as_two_runs_one_after_the_other(world):
         shutil.rmtree(root)
 
 
-def hold_lock(path, seconds):
-    """A separate process holding the FoxPro whole-table lock (a POSIX lock) on `path` for a while."""
-    holder = subprocess.Popen(
-        ["/usr/bin/python3", "-c",
-         "import fcntl, sys, time\n"
-         "f = open(sys.argv[1], 'r+b')\n"
-         "fcntl.lockf(f, fcntl.LOCK_EX, %d, %d)\n"
-         "print('locked', flush=True)\n"
-         "time.sleep(%f)\n" % (FOXPRO_LOCK_LENGTH, FOXPRO_LOCK_OFFSET, seconds), path],
-        stdout=subprocess.PIPE)
-    assert holder.stdout.readline() == b"locked\n"
-    return holder
-
-
 def test_a_run_waits_for_a_table_another_process_holds_and_then_finishes(world):
     original, reference, _ = world
     # The global settings (the new area's number) and a stale working copy of an area's list.
@@ -51,7 +33,7 @@ def test_a_run_waits_for_a_table_another_process_holds_and_then_finishes(world):
         path = os.path.join(w.home(root), *relative.split("/"))
         if not os.path.exists(path):
             shutil.copy(path[:-3] + "DBF", path)
-        holder = hold_lock(path, 2.0)
+        holder = hold_lock(path, "time.sleep(2)\n")
         try:
             started = time.monotonic()
             result = w.run(root)

@@ -1,22 +1,14 @@
 """Every counted file operation of a realistic sort run failing once (EIO), one run per operation: the
 run may report errors, but it loses nothing, and a second, undisturbed run finishes the job."""
-import os
 import shutil
 
+from bbs_fixture import operations_of_a_run
 import faults_world as w
-
-
-def operations_of_a_run(root):
-    log = os.path.join(os.path.dirname(root), os.path.basename(root) + "-operations.log")
-    result = w.run(w.copy_tree_for(root, "-count"), {"QUILLON_FAIL_LOG": log})
-    assert result.returncode == 0, result.stderr
-    with open(log) as f:
-        return [line.rstrip("\n") for line in f if line.strip()]
 
 
 def test_each_operation_failing_once_loses_nothing(world):
     original, reference, _ = world
-    operations = operations_of_a_run(original)
+    operations = operations_of_a_run(w.copy_tree_for(original, "-count"), "/S")
     assert len(operations) > 100, "a run this size counts well over a hundred operations"
     print("operations of a run:", len(operations))
     for n in range(1, len(operations) + 1):

@@ -1,20 +1,15 @@
 """quillon /S killed (SIGKILL, as by a power cut or the OOM killer) just before each counted file
 operation of a realistic run, one run per operation: nothing is lost, and the next run finishes the job."""
-import os
 import shutil
 import signal
 
+from bbs_fixture import operations_of_a_run
 import faults_world as w
 
 
 def test_a_run_killed_at_any_operation_loses_nothing(world):
     original, reference, _ = world
-    log = original + "-kill-count.log"
-    result = w.run(w.copy_tree_for(original, "-count"), {"QUILLON_FAIL_LOG": log})
-    assert result.returncode == 0, result.stderr
-    with open(log) as f:
-        operations = [line.rstrip("\n") for line in f if line.strip()]
-    os.unlink(log)
+    operations = operations_of_a_run(w.copy_tree_for(original, "-count"), "/S")
     assert len(operations) >= 200, "at least 200 kill points"
     print("kill points:", len(operations))
     for n in range(1, len(operations) + 1):
