@@ -229,32 +229,27 @@ bool strippedEquals(const char* c, int width, const std::string& value, CaseComp
 bool Database::locate(const std::string& fieldName, const std::string& value, CaseCompare compare)
 {
     DataField& accessor = field(fieldName);
-    const bool asDate = accessor.type() == 'D' && accessor.length() >= 8;   // get() reads it as MM/DD/YY
-    std::string text;
-    for (;;) {
-        if (eof()) return true;
-        bool equal;
-        if (asDate) {
+    if (accessor.type() == 'D' && accessor.length() >= 8) {
+        // get() reads a date as MM/DD/YY, the form the value is given in.
+        std::string text;
+        for (; !eof(); skip(1)) {
             accessor.get(text, StripMode::both);
-            equal = compare == CaseCompare::exact
-                        ? text == value
-                        : text.size() == value.size() && ::strncasecmp(text.c_str(), value.c_str(), text.size()) == 0;
-        } else {
-            equal = strippedEquals(accessor.contents(), accessor.length(), value, compare);
-            if (!equal) {
-                // The records after the current one are compared where the table holds them.
-                const std::size_t offset = static_cast<std::size_t>(accessor.contents() - recordBuffer());
-                const int width = accessor.length();
-                return !engineCall([&](xbase::Table& t) {
-                    return t.skipUntil([&](const char* record) {
-                        return strippedEquals(record + offset, width, value, compare);
-                    });
-                });
-            }
+            const bool equal =
+                compare == CaseCompare::exact
+                    ? text == value
+                    : text.size() == value.size() && ::strncasecmp(text.c_str(), value.c_str(), text.size()) == 0;
+            if (equal) return false;
         }
-        if (equal) return false;
-        skip(1);
+        return true;
     }
+    if (eof()) return true;
+    if (strippedEquals(accessor.contents(), accessor.length(), value, compare)) return false;
+    // The records after the current one are compared where the table holds them.
+    const std::size_t offset = static_cast<std::size_t>(accessor.contents() - recordBuffer());
+    const int width = accessor.length();
+    return !engineCall([&](xbase::Table& t) {
+        return t.skipUntil([&](const char* record) { return strippedEquals(record + offset, width, value, compare); });
+    });
 }
 
 void Database::sort(const std::string& fieldName, SortCompare compare)

@@ -252,26 +252,28 @@ void DataField::assign(const char* text)
 
 void DataField::assignLong(long v)
 {
-    const int width = length();
-    if (type() == 'L') {
+    Bound f = bind(table_, index_);
+    const int width = f.field.length;
+    if (f.type() == 'L') {
         markChanged();
-        if (width > 0) contents()[0] = v != 0 ? 'Y' : 'N';
+        if (width > 0) f.contents()[0] = v != 0 ? 'Y' : 'N';
         return;
     }
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, v);
     markChanged();
-    rightJustify(contents(), width, digits, static_cast<std::size_t>(result.ptr - digits));
+    rightJustify(f.contents(), width, digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 void DataField::assignDouble(double v)
 {
-    const int width = length();
+    Bound f = bind(table_, index_);
+    const int width = f.field.length;
     char digits[352];   // the widest double in %f notation fits with room to spare
-    int n = std::isfinite(v) ? std::snprintf(digits, sizeof digits, "%.*f", decimals(), v) : -1;
+    int n = std::isfinite(v) ? std::snprintf(digits, sizeof digits, "%.*f", f.field.decimals, v) : -1;
     markChanged();
     if (n < 0) n = width + 1;   // no finite value: asterisks, as for any value that does not fit
-    rightJustify(contents(), width, digits, static_cast<std::size_t>(n));
+    rightJustify(f.contents(), width, digits, static_cast<std::size_t>(n));
 }
 
 void DataField::assign(const DataField& source)
