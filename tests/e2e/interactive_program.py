@@ -1,6 +1,7 @@
 """The built quillon in its interactive mode, in a private tmux server at 80x25, on a BBS tree written by
 python3-dbf. The pane machinery (start held, exit status, terminal modes, attributes) is the UI test's."""
 import os
+import shlex
 import sys
 
 import pytest
@@ -22,11 +23,15 @@ ENTRY_ROWS = {1: 10, 2: 11}
 
 @pytest.fixture
 def quillon():
-    """start(bbs, arguments): the program of `bbs` started from another directory, as a sysop would."""
+    """start(bbs, arguments, environment): the program of `bbs` started from another directory, as a sysop
+    would; `environment`: variables set for it."""
     panes = []
 
-    def start(bbs, arguments=""):
+    def start(bbs, arguments="", environment=None):
         command = os.path.join(bbs.prog, "quillon") + (" " + arguments if arguments else "")
+        if environment:
+            command = " ".join("%s=%s" % (name, shlex.quote(value)) for name, value in environment.items()) + \
+                " " + command
         pane = Pane(bbs.elsewhere, command)
         panes.append(pane)
         return pane

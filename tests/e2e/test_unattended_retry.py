@@ -2,14 +2,13 @@
 A replacement is made to fail once with QUILLON_FAIL_AT on the rename of the list's working copy."""
 import os
 import shutil
-import subprocess
 import time
-import uuid
 
 import pytest
 
 from bbs_fixture import (entry, immutable_supported, list_summary, make_immutable, marked, operations_of_a_run,
                          transcript_lines)
+from interactive_program import quillon  # noqa: F401
 
 
 def _world(make_bbs):
@@ -44,45 +43,29 @@ def test_under_cron_a_failed_replacement_is_retried_a_second_later(make_bbs):
     assert not os.path.exists(bbs.list_path("FE000002.DBF")[:-3] + "$$$")
 
 
-def _tmux(*args):
-    return subprocess.run(["tmux", *args], capture_output=True, text=True, timeout=30)
-
-
 @pytest.mark.skipif(shutil.which("tmux") is None, reason="needs tmux")
 @pytest.mark.parametrize("key, replaced", [("r", True), ("Escape", False)])
-def test_at_a_terminal_one_key_answers(make_bbs, key, replaced):
+def test_at_a_terminal_one_key_answers(make_bbs, quillon, key, replaced):
     failing = _rename_of_utils_list(make_bbs)
     bbs = _world(make_bbs)
-    session = "quillon-retry-" + uuid.uuid4().hex[:8]
-    done = os.path.join(bbs.root, "exit-code")
-    command = "cd %s && QUILLON_FAIL_AT=%d %s /S; echo $? > %s; sleep 30" % (
-        bbs.elsewhere, failing, os.path.join(bbs.prog, "quillon"), done)
-    assert _tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "25", command).returncode == 0
-    try:
-        deadline = time.monotonic() + 20
-        while "Press any key to retry." not in _tmux("capture-pane", "-p", "-t", session).stdout:
-            assert time.monotonic() < deadline, "the question never came"
-            time.sleep(0.1)
-        screen = _tmux("capture-pane", "-p", "-t", session).stdout
-        assert " Unable to close " + bbs.home + "DIRFILES\\2\\FE000002.DBF" in screen
-        assert " Input/output error" in screen
-        _tmux("send-keys", "-t", session, key)
-        while not os.path.exists(done) or not open(done).read().strip():
-            assert time.monotonic() < deadline, "quillon did not end"
-            time.sleep(0.1)
-        screen_at_end = _tmux("capture-pane", "-p", "-t", session).stdout
-    finally:
-        _tmux("kill-session", "-t", session)
+    pane = quillon(bbs, "/S", environment={"QUILLON_FAIL_AT": str(failing)})
+    pane.wait_for_text("Press any key to retry.", timeout=20)
+    screen = "\n".join(pane.rows())
+    assert " Unable to close " + bbs.home + "DIRFILES\\2\\FE000002.DBF" in screen
+    assert " Input/output error" in screen
+    pane.send(key)
+    exit_status = pane.exit_status(timeout=20)
+    screen_at_end = "\n".join(pane.rows())
     working_copy = bbs.list_path("FE000002.DBF")[:-3] + "$$$"
     if replaced:
-        assert open(done).read().strip() == "0"
+        assert exit_status == 0
         assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP"]
         assert not os.path.exists(working_copy)
     else:
         # Given up: whatever is left, the file and its listing are not parted. Either the file is back in
         # the TIC area with its entry, or a list in the UTILS list directory (the list or the working
         # copy kept beside it) holds its entry.
-        assert open(done).read().strip() in ("0", "1")
+        assert exit_status in (0, 1)
         if bbs.exists("TIC/B.ZIP"):
             assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:B.ZIP"], screen_at_end
         else:
