@@ -12,16 +12,16 @@ namespace {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // "D:\BBS\TIC\*.*" -> {"D:\BBS\TIC\", "*.*"}; "D:*.*" -> {"D:", "*.*"}; "*.*" -> {".", "*.*"}.
-std::pair<std::string, std::string> splitSpecification(const std::string& spec) {
-    std::size_t cut = spec.size();
-    while (cut > 0 && !isSeparator(spec[cut - 1])) {
+std::pair<std::string, std::string> splitSearchPath(const std::string& searchPath) {
+    std::size_t cut = searchPath.size();
+    while (cut > 0 && !isSeparator(searchPath[cut - 1])) {
         --cut;
     }
-    if (cut == 0 && spec.size() >= 2 && spec[1] == ':') {
+    if (cut == 0 && searchPath.size() >= 2 && searchPath[1] == ':') {
         cut = 2;
     }
-    std::string directory = cut == 0 ? "." : spec.substr(0, cut);
-    return {directory, spec.substr(cut)};
+    std::string directory = cut == 0 ? "." : searchPath.substr(0, cut);
+    return {directory, searchPath.substr(cut)};
 }
 
 }  // namespace
@@ -36,10 +36,10 @@ FileBuffer::FileBuffer() : search_(std::make_unique<Search>()) {}
 
 FileBuffer::~FileBuffer() = default;
 
-bool FileBuffer::findFirst(const std::string& spec) {
+bool FileBuffer::findFirst(const std::string& searchPath) {
     search_->handle.reset();   // the previous search is closed before the new one opens
     entryValid_ = false;
-    auto [directory, pattern] = splitSpecification(spec);
+    auto [directory, pattern] = splitSearchPath(searchPath);
     search_->handle = fileServices().search(toHostPath(directory), pattern, search_->error);
     if (!search_->handle) {
         return true;

@@ -19,7 +19,7 @@ public:
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
 
-    bool findFirst(const std::string& spec);   // true when nothing was found (also a missing directory)
+    bool findFirst(const std::string& searchPath);   // true when nothing was found (also a missing directory)
     bool findNext();                           // true when there is no further match
 
     // 0 when the last findFirst or findNext ended normally, on a match or at the end of the directory;
@@ -37,5 +37,4 @@ private:
     struct Search;
     std::unique_ptr<Search> search_;
     bool entryValid_ = false;
-    const std::uint32_t attributeMask_ = 0x21;
 };

@@ -42,9 +42,9 @@ protected:
         ::tzset();
     }
 
-    static std::set<std::string> allNames(FileBuffer& buffer, const std::string& spec) {
+    static std::set<std::string> allNames(FileBuffer& buffer, const std::string& searchPath) {
         std::set<std::string> names;
-        for (bool done = buffer.findFirst(spec); !done; done = buffer.findNext()) {
+        for (bool done = buffer.findFirst(searchPath); !done; done = buffer.findNext()) {
             names.insert(buffer.name());
         }
         return names;
