@@ -4,8 +4,8 @@
 #include "data/platform/slot_lock.h"
 #include "output/error.h"
 #include "sorter/bbs_paths.h"
-#include "sorter/interrupted_lists.h"
 #include "sorter/field_text.h"
+#include "sorter/interrupted_lists.h"
 
 AreaDirectory::AreaDirectory(const SorterSettings& settings, RetryPrompt& prompt)
     : settings_(settings),
@@ -32,9 +32,6 @@ void AreaDirectory::resolve(Database& tickAreas)
         if (disks.locate("DISKNAME", diskName_, CaseCompare::ignoreCase))
             throw Error(diskName_ + ": diskname not found in _DNAMES.DBF");
         driveLetter_ = disks.field("DRIVELETTE").firstChar();
-        onLine_ = disks.field("ONLINE").asLong() != 0;
-        cdRom_ = disks.field("CDROM").asLong() != 0;
-        diskNumber_ = static_cast<short>(disks.field("DISKNUMBER").asLong());
     } catch (...) {
         disks.close();
         throw;
@@ -62,7 +59,7 @@ void AreaDirectory::prepareWorkingCopy()
         throw Error(tickArea_ + ": DIRFILE \"" + listName_ + "\" is not a file list name like FE000001.DBF");
 
     listDirectory_ = bbs::listDirectory(settings_.homeDirectory, listName_);
-    const std::string listPath = listDirectory_ + listName_;
+    const std::string namedList = listDirectory_ + listName_;   // as DIRFILE spells it
     const std::string workingName = bbs::workingCopyOf(listName_);
     fileList_.setName(listDirectory_ + workingName);
 
@@ -72,24 +69,25 @@ void AreaDirectory::prepareWorkingCopy()
     const SlotLock making(bbs::tickAreaTable(settings_.homeDirectory) + ".DBF", listNumberOf(listName_));
     if (making.error() != 0)
         throw SystemError(making.error());
-    if (fileAccess(fileList_.fileName()) == 0) {
-        // Another run may still be working on it: wait for its lock before the copy replaces it.
-        fileList_.open();
-        fileList_.lockFile();
-        fileList_.close();
-    }
+    // Another run may still be working on it: wait for its lock before the copy replaces it.
+    waitForLock(fileList_.fileName());
     // A run placing a file renames its finished working copy to the ready name before it moves the
     // file: a copy of the list made now would miss that file's listing. A ready list whose run died is
     // put in place here.
-    restoreReadyList(listDirectory_ + bbs::readyListOf(listName_), listPath);
-    if (dosCopy(listPath, listDirectory_ + workingName) != 0)
-        throw Error("Can't create temporary file for:\r\n" + listPath);
+    restoreReadyList(listDirectory_ + bbs::readyListOf(listName_), namedList);
+    if (dosCopy(namedList, listDirectory_ + workingName) != 0)
+        throw Error("Can't create temporary file for:\r\n" + namedList);
     workingCopyMade_ = true;
 
     listName_ = workingName;
     fileList_.open();
     fileList_.lockFile();
     fileList_.top();
+}
+
+std::string AreaDirectory::listPath() const
+{
+    return listDirectory_ + bbs::listOf(listName_);
 }
 
 void AreaDirectory::discardWorkingCopy()

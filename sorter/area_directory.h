@@ -24,7 +24,6 @@ public:
     // ": diskname not found in _DNAMES.DBF", "Can't create temporary file for:\r\n" + the list's path,
     // a DIRFILE that names no file list, or the table layer's errors.
     void resolve(Database& tickAreas);
-    void prepareWorkingCopy();
     // Closes the working copy and deletes it when this resolution made it; the list stays as it was.
     void discardWorkingCopy();
     // Closes a working copy that is still open, giving up its lock; the file stays where it is. For
@@ -61,7 +60,6 @@ public:
     void autoClean();
 
     Database& fileList() { return fileList_; }
-    const std::string& tickArea() const { return tickArea_; }
     const std::string& diskName() const { return diskName_; }
     const std::string& listName() const { return listName_; }      // the working copy's name once made
                                                                    // (".$$$", ".NEW" once ready)
@@ -73,6 +71,8 @@ public:
     std::string workingCopyPath() const { return listDirectory_ + listName_; }
 
 private:
+    void prepareWorkingCopy();
+    std::string listPath() const;   // the list the working copy replaces
     bool replaceWithRetry(int (*replace)(const std::string& from, const std::string& to));
     void rebuildIndexOf(const std::string& listPath);
     void buildSortIndex(Database& index);
@@ -91,9 +91,6 @@ private:
     std::string listName_;
     std::string directoryPath_;
     char driveLetter_ = ' ';
-    bool onLine_ = false;
-    bool cdRom_ = false;
-    short diskNumber_ = 0;
     std::string listDirectory_;
     bool workingCopyMade_ = false;
     DirectoryListing listing_;

@@ -81,10 +81,9 @@ bool AreaDirectory::closeWithRetry()
 {
     purge();
     fileList_.sync();   // on the disk before the rename makes it the list
-    const std::string listPath = listDirectory_ + bbs::listOf(listName_);
     if (!replaceWithRetry(replaceFile))
         return false;
-    rebuildIndexOf(listPath);
+    rebuildIndexOf(listPath());
     return true;
 }
 
@@ -110,13 +109,13 @@ bool AreaDirectory::putInPlace()
 
 void AreaDirectory::rebuildListIndex()
 {
-    rebuildIndexOf(listDirectory_ + bbs::listOf(listName_));
+    rebuildIndexOf(listPath());
 }
 
 bool AreaDirectory::replaceWithRetry(int (*replace)(const std::string&, const std::string&))
 {
     workingCopyMade_ = false;   // from here on it may be the only copy of its listings: never discard it
-    const std::string listPath = listDirectory_ + bbs::listOf(listName_);
+    const std::string listPath = this->listPath();
     // The lock is held until the list is replaced: a run waiting for it then copies the new list.
     for (int attempt = 1;; ++attempt) {
         try {
@@ -196,7 +195,7 @@ void AreaDirectory::sortList(const std::string& fieldName)
 {
     purge();
     const std::string indexPath = listDirectory_ + bbs::sortIndexOf(listName_);
-    const std::string listPath = listDirectory_ + bbs::listOf(listName_);
+    const std::string listPath = this->listPath();
     // Rebuilt beside the list and renamed over it when complete: the list is never missing, so a run
     // that dies meanwhile leaves it as it was.
     const std::string rebuiltPath = listDirectory_ + bbs::rebuiltListOf(listName_);

@@ -25,16 +25,10 @@ std::vector<std::string> namesIn(const std::string& directory, const std::string
     return names;
 }
 
-// Waits until no other process holds the file's lock; false when it is gone by then.
+// Waits for the file's lock; false when it is gone by then (the run that held it put it in place).
 bool waitUntilFree(const std::string& path)
 {
-    if (fileAccess(path) != 0)
-        return false;
-    Database file(path);
-    file.open();
-    file.lockFile();
-    file.close();
-    return fileAccess(path) == 0;
+    return waitForLock(path) && fileAccess(path) == 0;
 }
 
 void restore(const std::string& from, const std::string& listPath)
@@ -45,6 +39,17 @@ void restore(const std::string& from, const std::string& listPath)
 }
 
 }  // namespace
+
+bool waitForLock(const std::string& path)
+{
+    if (fileAccess(path) != 0)
+        return false;
+    Database file(path);
+    file.open();
+    file.lockFile();
+    file.close();
+    return true;
+}
 
 bool restoreReadyList(const std::string& readyPath, const std::string& listPath)
 {
@@ -62,14 +67,15 @@ void restoreInterruptedLists(const std::string& homeDirectory)
             if (!bbs::isFileListName(name) || name[7] != digit)
                 continue;
             // A run placing a file holds the working copy's lock, then the ready list's.
-            waitUntilFree(directory + bbs::workingCopyOf(name));
+            waitForLock(directory + bbs::workingCopyOf(name));
             restoreReadyList(directory + name, directory + bbs::listOf(name));
         }
         for (const std::string& name : namesIn(directory, "*.$$$")) {
-            if (!bbs::isFileListName(name) || name[7] != digit || fileAccess(directory + bbs::listOf(name)) == 0)
+            if (!bbs::isFileListName(name) || name[7] != digit)
                 continue;
-            if (waitUntilFree(directory + name) && fileAccess(directory + bbs::listOf(name)) != 0)
-                restore(directory + name, directory + bbs::listOf(name));
+            const std::string listPath = directory + bbs::listOf(name);
+            if (fileAccess(listPath) != 0 && waitUntilFree(directory + name) && fileAccess(listPath) != 0)
+                restore(directory + name, listPath);
         }
     }
 }

@@ -15,3 +15,7 @@ void restoreInterruptedLists(const std::string& homeDirectory);
 // The same for one ready list (".NEW"): waits until no other process holds it, then, if it is still
 // there, puts it in place of the list at listPath. True when it restored the list.
 bool restoreReadyList(const std::string& readyPath, const std::string& listPath);
+
+// When the table at path exists, waits until no other process holds its lock (takes it and lets go at
+// once); false when there is no such file.
+bool waitForLock(const std::string& path);
