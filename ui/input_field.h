@@ -67,7 +67,6 @@ protected:
     // Screen cursor to (column + position, row).
     void placeCursor();
     void applyCursorShape(const Keyboard& keyboard);
-    bool atLastPosition() const { return width_ > 0 && position_ + 1 >= width_; }
 
     StringCheck stringCheck_ = nullptr;
     IntegerCheck integerCheck_ = nullptr;

@@ -17,8 +17,6 @@ Window::Window(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::
 }
 
 void Window::setColors(std::uint8_t foreground, std::uint8_t background) {
-    foreground_ = foreground;
-    background_ = background;
     frameAttribute_ = static_cast<std::uint8_t>(foreground | background << 4);
 }
 

@@ -25,7 +25,6 @@ public:
     std::uint16_t top() const { return top_; }
     std::uint16_t right() const { return right_; }
     std::uint16_t bottom() const { return bottom_; }
-    std::uint8_t frameAttribute() const { return frameAttribute_; }
     // The shadow's extent: 2 columns, fewer at the right edge; 1 row unless the box reaches row 23.
     int shadowColumns() const { return shadowColumns_; }
     int shadowRows() const { return shadowRow_; }
@@ -34,7 +33,6 @@ public:
 
 private:
     std::uint16_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
-    std::uint8_t foreground_ = 14, background_ = 1;
     std::uint8_t frameAttribute_ = 0x1E;
     std::uint8_t shadowAttribute_ = 8;
     int width_ = 0, height_ = 0;

@@ -86,7 +86,6 @@ void TerminalScreen::render(std::string bytes) {
     renderedShape_ = model_.shape();
     bytes += renderer_.render(model_, model_.takeBells());
     terminal_.write(bytes);
-    lastPresentBytes_ = bytes.size();
     terminal_.setEmergencyExitBytes(renderer_.exitSequence(model_.column(), model_.row()));
 }
 

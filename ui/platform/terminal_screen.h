@@ -37,8 +37,6 @@ public:
     void giveBack();
 
     const ScreenModel& model() const { return model_; }
-    // Bytes sent by the most recent present(), for measuring what a repaint costs.
-    std::size_t lastPresentBytes() const { return lastPresentBytes_; }
 
 private:
     void write(const char* bytes, std::size_t count) override;   // the console stream's text
@@ -56,5 +54,4 @@ private:
     bool cursorPending_ = false;
     std::uint16_t renderedShape_ = 0xFFFF;
     bool sinkInstalled_ = false;
-    std::size_t lastPresentBytes_ = 0;
 };
