@@ -36,21 +36,21 @@ void LabeledField::prepareInputArea() {
 void LabeledField::drawField() {
     theScreen->setCursor(column, row);
     theScreen->write(label);
-    theScreen->saveState(state_);
+    ScreenState state;
+    theScreen->saveState(state);
     prepareInputArea();
     theScreen->setCursor(inputColumn(), row);
     input_->load();
     theScreen->write(input_->text());
-    ScreenState state = state_;
     theScreen->restoreState(state);
 }
 
 int LabeledField::editField() {
-    theScreen->saveState(state_);
+    ScreenState state;
+    theScreen->saveState(state);
     prepareInputArea();
     theScreen->setCursor(inputColumn(), row);
     int key = input_->edit(*theKeyboard);
-    ScreenState state = state_;
     theScreen->restoreState(state);
     return key;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ui/input_field.h"
-#include "ui/screen_state.h"
 
 // A label followed by an input field. The input area starts right after the label.
 class LabeledField {
@@ -37,7 +36,6 @@ private:
     void prepareInputArea();   // input colours and a blank input area, when the field has colours
     std::uint16_t inputColumn() const { return static_cast<std::uint16_t>(column + label.size()); }
 
-    ScreenState state_;
     std::unique_ptr<InputField> input_;
 };
 

@@ -81,8 +81,7 @@ int Menu::execute() {
         if (key >= '1' && key <= '9') {
             selectItem(key - '0');
         } else if (key == Key::enter) {
-            items_[static_cast<std::size_t>(selection_ - 1)]->execute();
-            drawMenu();
+            selectItem(selection_);
         } else if (key == Key::up || key == Key::down) {
             useMenuColors();
             drawItem(selection_);

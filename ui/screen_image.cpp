@@ -3,14 +3,11 @@
 #include "ui/screen.h"
 
 void Screen::saveScreen(ScreenImage& image) {
-    ScreenState state;
-    saveState(state);
-    image.state = state;
+    saveState(image.state);
     readCells(0, 0, screenColumns - 1, screenRows - 1, image.cells);
 }
 
 void Screen::restoreScreen(const ScreenImage& image) {
     writeCells(0, 0, screenColumns - 1, screenRows - 1, image.cells);
-    ScreenState state = image.state;
-    restoreState(state);
+    restoreState(image.state);
 }

@@ -19,10 +19,7 @@ void TextWindow::enter() {
     theScreen->setBackground(static_cast<std::uint8_t>(background_));
 }
 
-void TextWindow::leave() {
-    ScreenState state = state_;
-    theScreen->restoreState(state);
-}
+void TextWindow::leave() { theScreen->restoreState(state_); }
 
 void TextWindow::nextLine() {
     if (top_ + line_ < bottom_) {
