@@ -37,13 +37,12 @@ std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
 {
     std::optional<std::string> description;
     for (const char* listName : bbs::fileboneLists) {
-        if (description)
-            break;
         std::ifstream list(toHostPath(ticArea_.directoryPath() + listName));
         if (!list)
             continue;
         std::cout << "  Checking " << listName << " for " << name;
-        description = scanFilebone(list, name);
+        if ((description = scanFilebone(list, name)))
+            break;
     }
     std::cout << std::endl;
     return description;
@@ -78,7 +77,6 @@ bool SortRun::createArea(const std::string& name, const std::string& description
         } else {
             areas.appendBlank();
         }
-
 
         const std::string stored = bbs::storedDirectoryPath(ticArea_.driveLetter(), directory);
         areas.field("DISKNAME").assign(ticArea_.diskName());
@@ -122,10 +120,9 @@ std::optional<std::string> SortRun::createFileList()
         if (!listName || static_cast<int>(std::to_string(number).size()) > highDir.length()) {
             refusal = "no directory number left after HIGHDIR " + std::to_string(number - 1);
             listName.reset();
-        } else if (fileAccess(bbs::fileListPath(home, *listName)) == 0) {
+        } else if (const std::string listPath = bbs::fileListPath(home, *listName); fileAccess(listPath) == 0) {
             // HIGHDIR is behind the lists on disk; creating the list would wipe an existing area's.
-            refusal = bbs::fileListPath(home, *listName) + " exists already (HIGHDIR " +
-                      std::to_string(number - 1) + " is behind)";
+            refusal = listPath + " exists already (HIGHDIR " + std::to_string(number - 1) + " is behind)";
             listName.reset();
         } else {
             highDir.assignLong(number);
@@ -139,13 +136,13 @@ std::optional<std::string> SortRun::createFileList()
     globalSettings.unlockFile();
     globalSettings.close();
     if (!listName) {
-        std::cout << "  REFUSED: " << refusal << "; the entry stays in the TIC area." << std::endl;
+        reportRefusal(refusal);
         return std::nullopt;
     }
 
-    const std::string listDirectory = bbs::listDirectory(home, *listName);
-    std::cout << "  Creating: " << listDirectory << *listName << std::endl;
-    Database list(listDirectory + *listName);
+    const std::string listPath = bbs::fileListPath(home, *listName);
+    std::cout << "  Creating: " << listPath << std::endl;
+    Database list(listPath);
     addFileListFields(list);
     list.create();
     list.close();

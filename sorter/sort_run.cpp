@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string_view>
 #include <strings.h>
 
 #include "output/error.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-constexpr const char* tickAreaMarker = "Undefined Tick Area: ";
-constexpr std::size_t tickAreaMarkerLength = 21;
+constexpr std::string_view tickAreaMarker = "Undefined Tick Area: ";
 constexpr std::size_t firstMarkerPosition = 45;
 
 }  // namespace
@@ -36,10 +36,10 @@ SortRun::~SortRun()
 
 std::optional<std::string> SortRun::tickAreaOf(const std::string& description)
 {
-    for (std::size_t at = firstMarkerPosition; at + tickAreaMarkerLength <= description.size(); ++at) {
-        if (strncasecmp(description.c_str() + at, tickAreaMarker, tickAreaMarkerLength) != 0)
+    for (std::size_t at = firstMarkerPosition; at + tickAreaMarker.size() <= description.size(); ++at) {
+        if (strncasecmp(description.c_str() + at, tickAreaMarker.data(), tickAreaMarker.size()) != 0)
             continue;
-        std::string name = description.substr(at + tickAreaMarkerLength);
+        std::string name = description.substr(at + tickAreaMarker.size());
         if (name == "FILEBONE")
             return std::nullopt;
         return name;
@@ -99,8 +99,7 @@ void SortRun::placeMarkedFiles()
         // not moved anywhere.
         const std::string fileName = trimmedField(ticList, "DOSNAME");
         if (!bbs::isPlainFileName(fileName))
-            std::cout << "  REFUSED: \"" << fileName
-                      << "\" is not a plain file name; the entry stays in the TIC area." << std::endl;
+            reportRefusal("\"" + fileName + "\" is not a plain file name");
         else
             sendToArea(*tickArea);
         // Placement leaves the TIC list behind the entry; the walk goes on right after its first record.
@@ -121,11 +120,16 @@ void SortRun::sendToArea(const std::string& tickArea)
     if (!description)
         return;
     if (const auto refusal = refusalOfNewArea(tickArea)) {
-        std::cout << "  REFUSED: " << *refusal << "; the entry stays in the TIC area." << std::endl;
+        reportRefusal(*refusal);
         return;
     }
     if (createArea(tickArea, *description))
         placeFile();
+}
+
+void SortRun::reportRefusal(const std::string& reason)
+{
+    std::cout << "  REFUSED: " << reason << "; the entry stays in the TIC area." << std::endl;
 }
 
 void SortRun::rememberTouchedArea(long tickAreaRecord)

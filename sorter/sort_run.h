@@ -51,6 +51,8 @@ private:
                   long entryRecord, bool entryWasDeleted);
     void copyListing(Database& target, bool overwrite);
     void rememberTouchedArea(long tickAreaRecord);
+    // A TIC entry that is not placed on purpose: the reason, and that the entry stays where it is.
+    static void reportRefusal(const std::string& reason);
 
     // New areas (new_area.cpp).
     std::optional<std::string> refusalOfNewArea(const std::string& name);
