@@ -37,7 +37,7 @@ CdxMaintainer::CdxMaintainer(std::string tableName, const std::string& cdxPath, 
     : tableName_(std::move(tableName)), layout_(std::move(layout)), records_(std::move(records)) {
     try {
         file_ = std::make_unique<CdxFile>(cdxPath);
-        load();
+        load(readTagDirectory(*file_));
     } catch (const DatabaseError& e) {
         fileRefusal_ = e.message();
     }
@@ -45,8 +45,7 @@ CdxMaintainer::CdxMaintainer(std::string tableName, const std::string& cdxPath, 
 
 CdxMaintainer::~CdxMaintainer() = default;
 
-void CdxMaintainer::load() {
-    const std::vector<TagHeader> headers = readTagDirectory(*file_);
+void CdxMaintainer::load(const std::vector<TagHeader>& headers) {
     tags_.clear();
     for (const TagHeader& h : headers) {
         Tag tag{h, std::nullopt, {}};
@@ -62,7 +61,7 @@ void CdxMaintainer::load() {
 
 void CdxMaintainer::reloadIfChanged() {
     const std::vector<TagHeader> headers = readTagDirectory(*file_);
-    if (signatureOf(headers) != headerSnapshot_) load();
+    if (signatureOf(headers) != headerSnapshot_) load(headers);
 }
 
 void CdxMaintainer::refuse(const std::string& tag, const std::string& reason) const {

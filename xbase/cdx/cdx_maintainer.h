@@ -49,7 +49,7 @@ private:
         std::optional<TagDefinition> definition;
         std::string refusal;   // why this tag cannot be maintained; empty when it can
     };
-    void load();
+    void load(const std::vector<TagHeader>& headers);   // the tags as the directory just read lists them
     void reloadIfChanged();
     void checkFile() const;     // the file as a whole: refused, closed, read-only
     void refreshTags();         // re-reads the tag headers; refuses when any tag cannot be kept
