@@ -4,9 +4,6 @@
 // the unavoidable-I/O baseline replays.
 //   sortrun_bbs ROOT [AREAS ENTRIES FILES]
 #include <cstdio>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 
 #include "output/error.h"
 #include "sorter/bbs_builder.h"
+#include "sorter/file_list.h"
 
 namespace fs = std::filesystem;
 
@@ -31,16 +29,15 @@ int main(int argc, char** argv)
         const fs::path home = root / "BBS";
         BbsBuilder bbs(home.string(), "TICFILES");
         bbs.addDisk("MAIN", ' ');
-        const std::string os2Home = BbsBuilder::os2Path(home.string()) + "\\";
         const std::string ticList =
-            bbs.addArea("DEFAULT", "MAIN", os2Home + "TIC\\", 1, "TIC", (home / "TIC").string());
+            bbs.addArea("DEFAULT", "MAIN", bbs.home() + "TIC\\", 1, "TIC", (home / "TIC").string());
 
         std::vector<std::string> tags, lists;
         for (int a = 0; a < areaCount; ++a) {
             char tag[16];
             std::snprintf(tag, sizeof tag, "AREA%03d", a);
             tags.push_back(tag);
-            lists.push_back(bbs.addArea(tag, "MAIN", os2Home + tag + "\\", 2 + a, std::string("Area ") + tag,
+            lists.push_back(bbs.addArea(tag, "MAIN", bbs.home() + tag + "\\", 2 + a, std::string("Area ") + tag,
                                         (home / tag).string()));
             std::vector<ListEntry> entries;
             entries.push_back({0, "", 0, "", {std::string("=== ") + tag + " ==="}, 0});
@@ -64,9 +61,9 @@ int main(int argc, char** argv)
             char name[16];
             std::snprintf(name, sizeof name, "T%07d.ZIP", f);
             const fs::path file = home / "TIC" / name;
-            std::ofstream(file, std::ios::binary) << std::string(2048 + f % 4096, 'x');
-            const long kilobytes = (2048 + f % 4096 + 1023) / 1024;
-            ticEntries.push_back({1, name, kilobytes, "20240315",
+            const std::size_t bytes = 2048 + f % 4096;
+            std::ofstream(file, std::ios::binary) << std::string(bytes, 'x');
+            ticEntries.push_back({1, name, kilobytesOf(bytes), "20240315",
                                   {BbsBuilder::markedDescription(std::string("New file ") + name, tags[a]),
                                    "second line"}, 0});
             plan << name << '\t' << (home / tags[a]).string() << '\t' << bbs.listHostPath(lists[a]) << '\n';
@@ -74,20 +71,10 @@ int main(int argc, char** argv)
         bbs.writeList(ticList, ticEntries);
 
         // The program directory: its configuration points at this BBS.
-        BbsBuilder::writeProgramConfiguration((root / "prog").string(), os2Home, "TICFILES");
+        BbsBuilder::writeProgramConfiguration((root / "prog").string(), bbs.home(), "TICFILES");
         // The files' dates must agree with the listing, or cleaning would spend the run correcting them.
-        for (const ListEntry& e : ticEntries) {
-            const fs::path file = home / "TIC" / e.name;
-            std::tm when{};
-            when.tm_year = 124;
-            when.tm_mon = 2;
-            when.tm_mday = 15;
-            when.tm_hour = 12;
-            when.tm_isdst = -1;
-            const std::time_t t = std::mktime(&when);
-            struct timespec times[2] = {{t, 0}, {t, 0}};
-            ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-        }
+        for (const ListEntry& e : ticEntries)
+            BbsBuilder::setFileDate((home / "TIC" / e.name).string(), 2024, 3, 15);
     } catch (const Error& error) {
         std::cerr << "sortrun_bbs: " << error.message() << "\n";
         return 1;

@@ -2,11 +2,9 @@
 // directory (DEMO/prog) whose configuration points at it and whose dosdevices/d: maps the drive.
 //   make_demo_bbs DEMO
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <utime.h>
 
 #include "output/error.h"
 #include "sorter/bbs_builder.h"
@@ -24,14 +22,9 @@ void writeFile(const fs::path& path, std::size_t bytes, const char* date = "1995
         for (std::size_t written = 0; written < bytes; written += text.size())
             out.write(text.data(), static_cast<std::streamsize>(std::min(text.size(), bytes - written)));
     }
-    std::tm when{};
-    std::sscanf(date, "%4d%2d%2d", &when.tm_year, &when.tm_mon, &when.tm_mday);
-    when.tm_year -= 1900;
-    when.tm_mon -= 1;
-    when.tm_hour = 12;
-    when.tm_isdst = -1;
-    const utimbuf times{std::mktime(&when), std::mktime(&when)};
-    ::utime(path.c_str(), &times);
+    int year = 0, month = 0, day = 0;
+    std::sscanf(date, "%4d%2d%2d", &year, &month, &day);
+    BbsBuilder::setFileDate(path.string(), year, month, day);
 }
 
 void makeBbs(const fs::path& drive)

@@ -1,7 +1,9 @@
 #include "sorter/bbs_builder.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <utime.h>
 
 #include "data/database.h"
 #include "sorter/bbs_paths.h"
@@ -154,6 +156,19 @@ void BbsBuilder::writeProgramConfiguration(const std::string& hostProgramDirecto
     config.field("VELSETPATH").assign(velsetPath);
     config.field("TICAREA").assign(ticArea);
     config.close();
+}
+
+void BbsBuilder::setFileDate(const std::string& hostPath, int year, int month, int day)
+{
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    const std::time_t time = std::mktime(&when);
+    const utimbuf times{time, time};
+    ::utime(hostPath.c_str(), &times);
 }
 
 std::string BbsBuilder::markedDescription(const std::string& text, const std::string& tickArea)

@@ -44,6 +44,10 @@ public:
     // A description line holding the tick-area marker at position 45, as the FidoNet side writes it.
     static std::string markedDescription(const std::string& text, const std::string& tickArea);
 
+    // Dates a host file at noon, local time, of that day: the date its listing gives it, so that cleaning
+    // finds nothing to correct.
+    static void setFileDate(const std::string& hostPath, int year, int month, int day);
+
 private:
     std::string hostHome_;
     std::string home_;

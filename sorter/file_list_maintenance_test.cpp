@@ -8,44 +8,12 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// The host's services, except that the first `failures` renames fail with EBUSY, as when the BBS
-// holds a list open on a system that refuses that.
-class BusyRenames : public FileServices {
+// The host's services, for a double to change one operation of.
+class ForwardingServices : public FileServices {
 public:
-    BusyRenames(FileServices& base, int failures) : base_(base), failures_(failures) {}
+    explicit ForwardingServices(FileServices& base) : base_(base) {}
     int exists(const std::string& p) override { return base_.exists(p); }
     int remove(const std::string& p) override { return base_.remove(p); }
-    int rename(const std::string& from, const std::string& to) override
-    {
-        if (failures_ > 0) {
-            --failures_;
-            return EBUSY;
-        }
-        return base_.rename(from, to);
-    }
-    int copy(const std::string& from, const std::string& to) override { return base_.copy(from, to); }
-    int makeDirectory(const std::string& p) override { return base_.makeDirectory(p); }
-    std::unique_ptr<DirectorySearch> search(const std::string& d, const std::string& p, int& e) override
-    {
-        return base_.search(d, p, e);
-    }
-
-private:
-    FileServices& base_;
-    int failures_;
-};
-
-// The host's services, except that removing a file whose name ends in `suffix` fails with EACCES.
-class RefusedRemovals : public FileServices {
-public:
-    RefusedRemovals(FileServices& base, std::string suffix) : base_(base), suffix_(std::move(suffix)) {}
-    int exists(const std::string& p) override { return base_.exists(p); }
-    int remove(const std::string& p) override
-    {
-        if (p.size() >= suffix_.size() && p.compare(p.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
-            return EACCES;
-        return base_.remove(p);
-    }
     int rename(const std::string& from, const std::string& to) override { return base_.rename(from, to); }
     int replace(const std::string& from, const std::string& to) override { return base_.replace(from, to); }
     int copy(const std::string& from, const std::string& to) override { return base_.copy(from, to); }
@@ -57,6 +25,39 @@ public:
 
 private:
     FileServices& base_;
+};
+
+// The first `failures` renames fail with EBUSY, as when the BBS holds a list open on a system that
+// refuses that. Without an atomic replacement: a replacement removes the list, then renames.
+class BusyRenames : public ForwardingServices {
+public:
+    BusyRenames(FileServices& base, int failures) : ForwardingServices(base), failures_(failures) {}
+    int rename(const std::string& from, const std::string& to) override
+    {
+        if (failures_ > 0) {
+            --failures_;
+            return EBUSY;
+        }
+        return ForwardingServices::rename(from, to);
+    }
+    int replace(const std::string& from, const std::string& to) override { return FileServices::replace(from, to); }
+
+private:
+    int failures_;
+};
+
+// Removing a file whose name ends in `suffix` fails with EACCES.
+class RefusedRemovals : public ForwardingServices {
+public:
+    RefusedRemovals(FileServices& base, std::string suffix) : ForwardingServices(base), suffix_(std::move(suffix)) {}
+    int remove(const std::string& p) override
+    {
+        if (p.size() >= suffix_.size() && p.compare(p.size() - suffix_.size(), suffix_.size(), suffix_) == 0)
+            return EACCES;
+        return ForwardingServices::remove(p);
+    }
+
+private:
     std::string suffix_;
 };
 
@@ -188,8 +189,6 @@ TEST_F(ListMaintenance, SortsListsOfMoreThan9999Records)
     EXPECT_EQ(records.back().name, "F010500.ZIP");
 }
 
-#include "sorter/sort_run.h"
-
 TEST_F(ListMaintenance, AWorkingCopyLeftWithoutItsListIsPutInPlaceByTheNextRun)
 {
     bbs.writeList(utilsList, {{1, "A.ZIP", 1, "19950101", {"a"}, 0}});
@@ -206,10 +205,7 @@ TEST_F(ListMaintenance, AWorkingCopyLeftWithoutItsListIsPutInPlaceByTheNextRun)
 
     putFile("TIC/B.ZIP", 10);
     bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
-    SortRun run(settings, prompt);
-    run.open();
-    run.run();
-    run.close();
+    runOnce(settings, prompt);
     const Lines lines = transcriptLines();
     EXPECT_EQ(lines.front().rfind("RESTORED: ", 0), 0u) << lines.front();
     EXPECT_EQ(namesOf(readList("FE000002.DBF")), (Lines{"1:A.ZIP", "1:B.ZIP"}));

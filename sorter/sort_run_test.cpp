@@ -1,22 +1,9 @@
 #include "sorter/sort_run.h"
 
 #include "output/error.h"
-
 #include "sorter/sorter_test_world.h"
 
 using Lines = std::vector<std::string>;
-
-namespace {
-
-void runOnce(const SorterSettings& settings, RetryPrompt& prompt)
-{
-    SortRun run(settings, prompt);
-    run.open();
-    run.run();
-    run.close();
-}
-
-}  // namespace
 
 TEST(TickAreaOf, FindsTheMarkerFromPosition45On)
 {

@@ -4,20 +4,27 @@
 // FE000002.DBF, directory BBS/UTILS), HIGHDIR 2, file area TICFILES. Transcripts are captured.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <utime.h>
 #include <vector>
 
 #include "data/database.h"
 #include "data/platform/temporary_directory.h"
 #include "sorter/bbs_builder.h"
 #include "sorter/retry_prompt.h"
+#include "sorter/sort_run.h"
 #include "sorter/sorter_settings.h"
+
+// One complete sort run, as the command line makes it.
+inline void runOnce(const SorterSettings& settings, RetryPrompt& prompt)
+{
+    SortRun run(settings, prompt);
+    run.open();
+    run.run();
+    run.close();
+}
 
 // Answers every question the same way and counts them.
 class ScriptedRetryPrompt : public RetryPrompt {
@@ -65,14 +72,7 @@ protected:
     std::string putFile(const std::string& relative, std::size_t bytes, int year = 2024, int month = 3, int day = 15)
     {
         const std::string path = tmp.write("BBS/" + relative, std::string(bytes, 'x'));
-        std::tm when{};
-        when.tm_year = year - 1900;
-        when.tm_mon = month - 1;
-        when.tm_mday = day;
-        when.tm_hour = 12;
-        when.tm_isdst = -1;
-        utimbuf times{std::mktime(&when), std::mktime(&when)};
-        ::utime(path.c_str(), &times);
+        BbsBuilder::setFileDate(path, year, month, day);
         return path;
     }
     bool exists(const std::string& relative) const { return std::filesystem::exists(tmp / ("BBS/" + relative)); }
