@@ -99,20 +99,12 @@ TEST_F(FormTest, WithoutKeepColumnAFieldKeepsItsOwnPosition) {
     EXPECT_EQ(seenPosition, 0);
 }
 
-TEST(FieldGroup, AnEmptyGroupReturnsZero) {
-    ScriptedKeyboard keys;
-    Keyboard keyboard(keys);
-    MemoryScreen display;
-    Screen screen(display);
-    Screen* previousScreen = theScreen;
-    Keyboard* previousKeyboard = theKeyboard;
-    theScreen = &screen;
-    theKeyboard = &keyboard;
+using FieldGroupTest = UiTest;
+
+TEST_F(FieldGroupTest, AnEmptyGroupReturnsZero) {
     FieldGroup group(4, 7);
     EXPECT_EQ(group.run(), 0);
     EXPECT_FALSE(keyboard.dispatchHotKey(Key::down));
-    theScreen = previousScreen;
-    theKeyboard = previousKeyboard;
 }
 
 class TableFormTest : public UiTest {
