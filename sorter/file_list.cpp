@@ -1,5 +1,7 @@
 #include "sorter/file_list.h"
 
+#include <cstring>
+
 #include "data/database.h"
 
 char entryTypeCode(Database& list)
@@ -15,6 +17,12 @@ void addFileListFields(Database& list)
     list.addField("DATE", 'D', 8, 0);
     list.addField("DESCRIPTIO", 'C', 76, 0);
     list.addField("DLCOUNT", 'N', 3, 0);
+}
+
+void copyRecordImage(Database& source, Database& target)
+{
+    std::memcpy(target.recordBuffer(), source.recordBuffer(), target.recordWidth());
+    target.setChanged();
 }
 
 long kilobytesOf(unsigned long long bytes)

@@ -22,6 +22,10 @@ inline bool isEntryType(Database& list, EntryType type) { return entryTypeCode(l
 // DLCOUNT N 3) to the table's pending definitions, ready for create().
 void addFileListFields(Database& list);
 
+// Listings travel between lists as raw record images: the source's current record (deletion flag
+// included) is written over the target's current one. REQUIRES: both have the file-list layout.
+void copyRecordImage(Database& source, Database& target);
+
 // SIZE holds four digits: kilobytes, rounded up.
 constexpr long largestListedSize = 9999;
 long kilobytesOf(unsigned long long bytes);

@@ -1,5 +1,4 @@
 // Bringing a working copy back: purge, put it in place of its list, or rebuild the list sorted.
-#include <cstring>
 #include <iostream>
 
 #include "data/file_helpers.h"
@@ -13,13 +12,10 @@
 
 namespace {
 
-// Appends a copy of the source's current record image (deletion flag included) to the target.
-// Both tables have the file-list layout, so their records are equally wide.
 void appendRecordImage(Database& source, Database& target)
 {
     target.appendBlank();
-    std::memcpy(target.recordBuffer(), source.recordBuffer(), target.recordWidth());
-    target.setChanged();
+    copyRecordImage(source, target);
 }
 
 }  // namespace
@@ -185,8 +181,7 @@ void AreaDirectory::rebuildList(Database& newList, Database& index)
             } while (!fileList_.eof() && !isEntryType(fileList_, EntryType::file));
         }
     } catch (...) {
-        newList.close();
-        index.close();
+        newList.close();   // the index is sortList's to close
         throw;
     }
 }

@@ -1,6 +1,5 @@
 // Placement of one file: the file moves from the TIC directory into its area's directory, and its
 // listing from the TIC list's working copy into the area list's working copy.
-#include <cstring>
 #include <iostream>
 #include <strings.h>
 
@@ -10,16 +9,6 @@
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
 #include "sorter/sort_run.h"
-
-namespace {
-
-void copyRecordImage(Database& source, Database& target)
-{
-    std::memcpy(target.recordBuffer(), source.recordBuffer(), target.recordWidth());
-    target.setChanged();
-}
-
-}  // namespace
 
 void SortRun::placeFile()
 {
