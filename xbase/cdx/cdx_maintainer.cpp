@@ -25,10 +25,7 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool entryLess(const NodeEntry& a, const NodeEntry& b) {
-    const int c = a.key.compare(b.key);
-    return c < 0 || (c == 0 && a.recno < b.recno);
-}
+bool entryLess(const NodeEntry& a, const NodeEntry& b) { return compareEntries(a, b) < 0; }
 
 }  // namespace
 

@@ -49,6 +49,11 @@ int dupCount(const std::string& prev, int prevTrail, const std::string& cur, int
 
 }  // namespace
 
+int compareEntries(const NodeEntry& a, const NodeEntry& b) {
+    if (const int c = a.key.compare(b.key)) return c;
+    return a.recno < b.recno ? -1 : a.recno > b.recno ? 1 : 0;
+}
+
 void LeafPacker::reset() {
     count_ = 0;
     keyBytes_ = 0;

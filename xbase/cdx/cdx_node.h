@@ -25,6 +25,9 @@ struct Node {
 
 using Page = std::vector<unsigned char>;   // pageSize bytes
 
+// The order of a tag's entries: by key bytes, then by record number. Negative, 0, positive.
+int compareEntries(const NodeEntry& a, const NodeEntry& b);
+
 // pad: the byte that fills keys on the right (blank for character keys, 0 for numeric and date keys).
 // Throws DatabaseError naming what is wrong when the page is not a well-formed node.
 Node decodeNode(const unsigned char* page, int keyLength, unsigned char pad);

@@ -7,11 +7,6 @@
 namespace xbase::cdx {
 namespace {
 
-int compareEntries(const NodeEntry& a, const NodeEntry& b) {
-    if (const int c = a.key.compare(b.key)) return c;
-    return a.recno < b.recno ? -1 : a.recno > b.recno ? 1 : 0;
-}
-
 NodeEntry upperEntry(const NodeEntry& last, std::uint32_t child) {
     NodeEntry up = last;
     up.child = child;
