@@ -1,17 +1,12 @@
 #include "shell/command_line.h"
 
-#include <algorithm>
-
 #include "output/error.h"
 #include "shell/application.h"
 #include "sorter/sort_run.h"
 
 bool isSortSwitch(const std::string& word)
 {
-    std::string upper = word;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-    return upper.rfind("/S", 0) == 0;
+    return word.size() >= 2 && word[0] == '/' && (word[1] == 'S' || word[1] == 's');
 }
 
 bool processCommandLine(int argc, char** argv, Application& application, RetryPrompt& prompt)

@@ -6,7 +6,7 @@
 class Application;
 class RetryPrompt;
 
-// True for "/S", "/s", "/Sort" and the like: the word, upper-cased, begins with "/S".
+// True for "/S", "/s", "/Sort" and the like: the word begins with "/S" in either case.
 bool isSortSwitch(const std::string& word);
 
 // Runs one SortRun (open, run, close) per sort switch, each with its own run. Returns whether at least
