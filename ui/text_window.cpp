@@ -113,14 +113,12 @@ void FramedTextWindow::setColors(std::uint8_t foreground, std::uint8_t backgroun
 
 void FramedTextWindow::open() {
     saveUnder_.assign(frame_.imageSize() * 2, 0);
-    theScreen->readCells(frame_.left(), frame_.top(), static_cast<std::uint16_t>(frame_.right() + frame_.shadowColumns()),
-                         static_cast<std::uint16_t>(frame_.bottom() + frame_.shadowRows()), saveUnder_.data());
+    theScreen->readCells(frame_.left(), frame_.top(), frame_.coveredRight(), frame_.coveredBottom(), saveUnder_.data());
     frame_.draw();
 }
 
 void FramedTextWindow::close() {
     if (saveUnder_.empty()) return;
-    theScreen->writeCells(frame_.left(), frame_.top(), static_cast<std::uint16_t>(frame_.right() + frame_.shadowColumns()),
-                          static_cast<std::uint16_t>(frame_.bottom() + frame_.shadowRows()), saveUnder_.data());
+    theScreen->writeCells(frame_.left(), frame_.top(), frame_.coveredRight(), frame_.coveredBottom(), saveUnder_.data());
     saveUnder_.clear();
 }

@@ -68,5 +68,5 @@ void Window::draw() {
         // The cell under the left border stays as it was, so the shadow starts one column right.
         put(bottomShadow[i * 2], i == 0 ? bottomShadow[1] : shadowAttribute_);
     }
-    theScreen->writeCells(left_, top_, right_ + shadowColumns_, bottom_ + shadowRow_, image_.data());
+    theScreen->writeCells(left_, top_, coveredRight(), coveredBottom(), image_.data());
 }

@@ -28,6 +28,9 @@ public:
     // The shadow's extent: 2 columns, fewer at the right edge; 1 row unless the box reaches row 23.
     int shadowColumns() const { return shadowColumns_; }
     int shadowRows() const { return shadowRow_; }
+    // The lower right corner of box and shadow together: the rectangle drawing covers ends here.
+    std::uint16_t coveredRight() const { return static_cast<std::uint16_t>(right_ + shadowColumns_); }
+    std::uint16_t coveredBottom() const { return static_cast<std::uint16_t>(bottom_ + shadowRow_); }
     // Cells in the box and its shadow.
     std::size_t imageSize() const { return image_.size() / 2; }
 
