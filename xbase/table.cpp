@@ -154,7 +154,7 @@ void Table::checkIndex()
 
 void Table::load()
 {
-    if (eof_ || recno_ < 1 || recno_ > recordCount()) {
+    if (!onRecord()) {
         std::fill(record_.begin(), record_.end(), ' ');
         return;
     }
@@ -169,7 +169,7 @@ void Table::commit()
         return;
     }
     if (!changed_) return;
-    if (eof_ || recno_ < 1 || recno_ > recordCount()) {   // nothing there to write back to
+    if (!onRecord()) {   // nothing there to write back to
         changed_ = false;
         return;
     }

@@ -116,6 +116,8 @@ private:
     void openMemo(bool creating);
     void commit();                             // write the buffer back if it changed
     void load();                               // fill the buffer from the current position
+    // The position names a record of the file (not the end, nor one another process packed away).
+    bool onRecord() const { return !eof_ && recno_ >= 1 && recno_ <= recordCount(); }
     void moveToEnd();
     void moveToEndOfEmpty();
     void settleOn(long recno);                 // 1..recordCount(): the current record, loaded
