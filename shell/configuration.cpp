@@ -34,12 +34,6 @@ void createConfiguration(Application& application)
     table.addField("TICAREA", 'C', 8, 0);
     table.create();
     table.appendBlank();
-    writeConfiguration(application);
-}
-
-void writeConfiguration(Application& application)
-{
-    Database& table = application.configurationTable;
     table.field("REVISION").assignDouble(application.revision);
     table.field("VELSETPATH").assign(application.velsetPath);
     table.field("TICAREA").assign(application.ticArea);

@@ -10,6 +10,3 @@ void loadConfiguration(Application& application);
 // Creates CTL\ and the table with one record holding the program's revision and both settings; the
 // table stays open (its record reaches the file when it is closed, at the latest at the end of the run).
 void createConfiguration(Application& application);
-
-// Writes the revision and both settings into the current record of the open table.
-void writeConfiguration(Application& application);
