@@ -84,3 +84,5 @@ protected:
 inline bool isPrintableKey(int key) { return key >= 32 && key <= 255; }
 // A digit or the minus sign: the characters of the number fields.
 inline bool isNumberKey(int key) { return (key >= '0' && key <= '9') || key == '-'; }
+// What a number field takes as typed at `position`: a digit, or the minus sign at the start.
+inline bool isNumberCharacterAt(int key, int position) { return (key >= '0' && key <= '9') || (key == '-' && position == 0); }

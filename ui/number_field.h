@@ -20,7 +20,7 @@ public:
     static std::string format(double value, int decimals);
 
 protected:
-    bool acceptsCharacter(int key) const override { return (key >= '0' && key <= '9') || (key == '-' && position_ == 0); }
+    bool acceptsCharacter(int key) const override { return isNumberCharacterAt(key, position_); }
     // The minus sign wipes too, wherever the cursor was left; the loop then takes it at position 0.
     bool clearsOnFirstKey(int key) const override { return isNumberKey(key); }
     void clearForFirstKey() override;

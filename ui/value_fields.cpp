@@ -24,10 +24,6 @@ void StringField::store() {
     value_ = end == std::string::npos ? std::string() : text_.substr(0, end + 1);
 }
 
-bool IntegerField::acceptsCharacter(int key) const {
-    return (key >= '0' && key <= '9') || (key == '-' && position_ == 0);
-}
-
 void IntegerField::store() { value_ = integerFromText(text_); }
 
 bool YesNoField::acceptsCharacter(int key) const {

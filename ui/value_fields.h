@@ -32,7 +32,7 @@ public:
     bool rejects() override { return integerCheck_ != nullptr && integerCheck_(&value_); }
 
 protected:
-    bool acceptsCharacter(int key) const override;
+    bool acceptsCharacter(int key) const override { return isNumberCharacterAt(key, position_); }
     // The minus sign wipes too, wherever the cursor was left; the loop then takes it at position 0.
     bool clearsOnFirstKey(int key) const override { return isNumberKey(key); }
     void store() override;
