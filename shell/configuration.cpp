@@ -20,9 +20,15 @@ void loadConfiguration(Application& application)
     table.open();
     if (table.field("REVISION").asDouble() < application.revision)
         throw Error("REVISION");
+    readSettings(application);
+    table.close();
+}
+
+void readSettings(Application& application)
+{
+    Database& table = application.configurationTable;
     table.field("VELSETPATH").get(application.velsetPath, StripMode::both);
     table.field("TICAREA").get(application.ticArea, StripMode::both);
-    table.close();
 }
 
 void createConfiguration(Application& application)

@@ -7,6 +7,9 @@
 // settings, trimmed at both ends. Table errors pass as DatabaseError.
 void loadConfiguration(Application& application);
 
+// Reads both settings from the current record of the open table, trimmed at both ends.
+void readSettings(Application& application);
+
 // Creates CTL\ and the table with one record holding the program's revision and both settings; the
 // table stays open (its record reaches the file when it is closed, at the latest at the end of the run).
 void createConfiguration(Application& application);

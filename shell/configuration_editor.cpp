@@ -4,6 +4,7 @@
 
 #include "data/database.h"
 #include "shell/application.h"
+#include "shell/configuration.h"
 #include "ui/key_reader.h"
 #include "ui/platform/key_codes.h"
 #include "ui/screen.h"
@@ -72,8 +73,7 @@ void editConfiguration(Application& application)
         // Escape leaves the home field unchecked; the check runs once more before storing.
         home.input().rejects();
         form.storeAll();
-        table.field("VELSETPATH").get(application.velsetPath, StripMode::both);
-        table.field("TICAREA").get(application.ticArea, StripMode::both);
+        readSettings(application);
     }
     table.close();   // a changed record reaches the file here
     window.close();
