@@ -54,8 +54,7 @@ void AreaDirectory::checkSize(const std::string& name)
 
 void AreaDirectory::checkDate(const std::string& name)
 {
-    std::string listed;
-    fileList_.field("DATE").get(listed, StripMode::both);
+    const std::string listed = trimmedField(fileList_, "DATE");
     const ListedFile& file = listing_.current();
     if (listed == file.date)
         return;
