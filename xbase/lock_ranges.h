@@ -12,6 +12,9 @@ namespace xbase::locks {
 inline constexpr std::int64_t kWholeTableStart = 0x40000000;
 inline constexpr std::int64_t kWholeTableLength = 0x3FFFFFFF;   // through 0x7FFFFFFE
 
+// A compound index (.CDX) serialises its changes on this one byte of its own file, far beyond its data.
+inline constexpr std::int64_t kIndexByte = 0x7FFFFFFE;
+
 // A refused lock is asked for again this often, as FoxPro's REPROCESS does, until it is granted.
 inline constexpr std::chrono::milliseconds kRetryInterval{1000};
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include "output/error.h"
+#include "xbase/lock_ranges.h"
 
 namespace xbase::cdx {
 namespace {
@@ -13,8 +14,8 @@ int setLock(int fd, short type, int command) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = indexLockOffset;
-    fl.l_len = indexLockLength;
+    fl.l_start = locks::kIndexByte;
+    fl.l_len = 1;
     fl.l_pid = 0;
     return ::fcntl(fd, command, &fl);
 }

@@ -1,15 +1,11 @@
 #pragma once
 // The index lock: FoxPro-family engines serialise every change of a compound index by locking one
-// byte far beyond its data, offset 0x7FFFFFFE of the .CDX. We take the same byte, as an
-// open-file-description lock, so that it also excludes our own other descriptors of the file.
+// byte of the .CDX (xbase/lock_ranges.h). We take the same byte, as an open-file-description lock,
+// so that it also excludes our own other descriptors of the file.
 // Held for the whole of one update; released when the guard goes.
-#include <cstdint>
 #include <string>
 
 namespace xbase::cdx {
-
-inline constexpr std::int64_t indexLockOffset = 0x7FFFFFFE;
-inline constexpr std::int64_t indexLockLength = 1;
 
 class IndexLock {
 public:
