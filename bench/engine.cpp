@@ -20,6 +20,7 @@
 #include <string>
 
 #include "data/database.h"
+#include "sorter/file_list.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ void timed(Seconds& best, const std::function<void()>& operation)
 void appendAll(const std::string& path)
 {
     Database db(path);
-    db.addField("ENTRYTYPE", 'N', 2, 0);
-    db.addField("DOSNAME", 'C', 12, 0);
-    db.addField("SIZE", 'N', 4, 0);
-    db.addField("DATE", 'D', 8, 0);
-    db.addField("DESCRIPTIO", 'C', 76, 0);
-    db.addField("DLCOUNT", 'N', 3, 0);
+    addFileListFields(db);
     db.create();
     unsigned long long x = 12345;
     char text[80];
