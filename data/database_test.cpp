@@ -70,12 +70,6 @@ struct WriteCounter : xbase::IndexMaintainer {
     void close() override {}
 };
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class DatabaseTest : public ::testing::Test {
 protected:
     TemporaryDirectory dir;
@@ -270,12 +264,12 @@ TEST_F(DatabaseTest, SortOfAnOrderedTableRewritesNothing)
         file.seekp(1);
         file.write("\x5F\x01\x01", 3);
     }
-    const std::string before = fileBytes(path("LIST.DBF"));
+    const std::string before = TemporaryDirectory::read(path("LIST.DBF"));
     Database db(path("LIST"), &engine);
     db.open();
     db.sort("DOSNAME");
     db.close();
-    EXPECT_EQ(fileBytes(path("LIST.DBF")), before);
+    EXPECT_EQ(TemporaryDirectory::read(path("LIST.DBF")), before);
 }
 
 TEST_F(DatabaseTest, SortAndLongInsertionsTellTheIndexOnceNotRecordByRecord)
