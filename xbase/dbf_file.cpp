@@ -240,9 +240,14 @@ void DbfFile::pack()
     headerStale_ = true;
     appended_ = false;
     flush();
+    writeEndMarker();
+    io::truncateTo(fd_, recordOffset(count_ + 1) + 1, path_);
+}
+
+void DbfFile::writeEndMarker()
+{
     const char end = static_cast<char>(dbf::kEndOfData);
     io::writeAt(fd_, &end, 1, recordOffset(count_ + 1), path_);
-    io::truncateTo(fd_, recordOffset(count_ + 1) + 1, path_);
 }
 
 void DbfFile::refreshRecordCount()
@@ -264,8 +269,7 @@ void DbfFile::flush()
     if (fd_ < 0) return;
     flushWindow();
     if (appended_) {
-        const char end = static_cast<char>(dbf::kEndOfData);
-        io::writeAt(fd_, &end, 1, recordOffset(count_ + 1), path_);
+        writeEndMarker();
         appended_ = false;
     }
     if (headerStale_) {

@@ -59,6 +59,7 @@ private:
     void loadWindow(std::uint32_t recno);
     void flushWindow();
     void markDirty(std::uint32_t index);   // window index of a record to be written by flushWindow
+    void writeEndMarker();                 // the 0x1A byte right after the last record
     void requireWritable();
     std::uint64_t recordOffset(std::uint32_t recno) const;
 
