@@ -22,12 +22,12 @@ namespace {
 constexpr int tableRecords = 100000;
 constexpr int appends = 10000;
 
-struct TagSpec {
+struct TagShape {
     const char* name;
     const char* key;
     int keyLength;
 };
-const TagSpec tags[] = {{"NAME", "UPPER(name)", 12}, {"CITYNAME", "city+name", 22}, {"QTY", "qty", 8}};
+const TagShape tags[] = {{"NAME", "UPPER(name)", 12}, {"CITYNAME", "city+name", 22}, {"QTY", "qty", 8}};
 
 // An index with the three tags and empty trees; the rebuild fills them.
 void writeEmptyIndex(const std::string& path) {

@@ -10,7 +10,7 @@ import time
 
 import dbf
 
-SPEC = "ENTRYTYPE N(2,0); DOSNAME C(12); SIZE N(4,0); DATE D; DESCRIPTIO C(76); DLCOUNT N(3,0)"
+FILE_LIST = "ENTRYTYPE N(2,0); DOSNAME C(12); SIZE N(4,0); DATE D; DESCRIPTIO C(76); DLCOUNT N(3,0)"
 FIELDS = ["entrytype", "dosname", "size", "date", "descriptio", "dlcount"]
 
 
@@ -39,7 +39,7 @@ def main():
     seconds = {}
 
     def append():
-        table = dbf.Table(appended, SPEC, dbf_type="db3")
+        table = dbf.Table(appended, FILE_LIST, dbf_type="db3")
         table.open(dbf.READ_WRITE)
         for record in records(n):
             table.append(record)

@@ -32,9 +32,9 @@ def marked(text, area):
     return text[:44].ljust(45) + MARKER + area
 
 
-def write_table(path, spec, records):
+def write_table(path, fields, records):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    table = dbf.Table(path, spec, dbf_type="db3")
+    table = dbf.Table(path, fields, dbf_type="db3")
     table.open(dbf.READ_WRITE)
     for record in records:
         table.append({key.lower(): value for key, value in record.items()})
