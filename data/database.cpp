@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "data/platform/host_path.h"
@@ -75,16 +76,16 @@ void Database::setName(const std::string& name)
 
 void Database::addField(const std::string& name, char type, int length, int decimals)
 {
-    if (!pendingFields_) pendingFields_ = std::make_unique<std::vector<FieldDefinition>>();
+    if (!pendingFields_) pendingFields_.emplace();
     pendingFields_->push_back(FieldDefinition{name, type, length, length == 0 ? 0 : decimals});
 }
 
 void Database::copyStructure(const Database& source)
 {
     if (!source.tableHandle_) throw DatabaseError(kInvalidDatabase);
-    auto fields = std::make_unique<std::vector<FieldDefinition>>();
+    std::vector<FieldDefinition> fields;
     for (const xbase::FieldInfo& f : source.tableHandle_->layout())
-        fields->push_back(FieldDefinition{f.name, f.type, f.length, f.decimals});
+        fields.push_back(FieldDefinition{f.name, f.type, f.length, f.decimals});
     pendingFields_ = std::move(fields);
 }
 

@@ -2,7 +2,7 @@
 // Database: one xBase table (DBF, FoxPro layout) of the one engine context, addressed by an OS/2 path.
 // All failures are thrown as DatabaseError; the record operations report through their results.
 // Paths are OS/2 paths (drive letters, backslashes); the table maps them to host paths when it opens.
-#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +113,6 @@ private:
     xbase::Table* tableHandle_ = nullptr;
     std::string fileName_;
     DataField fieldAccessor_;
-    std::unique_ptr<std::vector<FieldDefinition>> pendingFields_;
+    std::optional<std::vector<FieldDefinition>> pendingFields_;   // from addField or copyStructure, until create()
     EngineContext* engine_;
 };
