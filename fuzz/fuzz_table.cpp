@@ -30,6 +30,7 @@ void walk(xbase::Table& table)
                 try {
                     checksum += table.memo(table.fieldIndex(field.name)).size();
                 } catch (const std::exception&) {
+                    // A damaged memo is refused as a damaged table is: a good answer; the walk goes on.
                 }
             }
         }
