@@ -67,12 +67,9 @@ void AreaDirectory::checkDate(const std::string& name)
 void AreaDirectory::addUnlistedFiles()
 {
     for (const ListedFile& file : listing_.files()) {
-        std::string upperName = file.name;
-        std::transform(upperName.begin(), upperName.end(), upperName.begin(),
-                       [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
         fileList_.appendBlank();
         fileList_.field("ENTRYTYPE").assignLong(static_cast<long>(EntryType::unlisted) - '0');
-        fileList_.field("DOSNAME").assign(upperName);
+        fileList_.field("DOSNAME").assign(upperCase(file.name));
         fileList_.field("SIZE").assignLong(std::min(kilobytesOf(file.size), largestListedSize));
         fileList_.field("DATE").assign(file.storedDate);
         fileList_.field("DLCOUNT").assignLong(0);

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
+#include "sorter/field_text.h"
+
 namespace {
 
 constexpr const char* whiteSpace = " \t\r";
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-    return text;
-}
 
 // The next word from `position` on; `position` ends just behind it.
 std::string nextWord(const std::string& line, std::size_t& position)
