@@ -32,6 +32,9 @@ void AreaDirectory::resolve(Database& tickAreas)
         if (disks.locate("DISKNAME", diskName_, CaseCompare::ignoreCase))
             throw Error(diskName_ + ": diskname not found in _DNAMES.DBF");
         driveLetter_ = disks.field("DRIVELETTE").firstChar();
+        onLine_ = disks.field("ONLINE").asLong() != 0;
+        cdRom_ = disks.field("CDROM").asLong() != 0;
+        diskNumber_ = static_cast<short>(disks.field("DISKNUMBER").asLong());
     } catch (...) {
         disks.close();
         throw;

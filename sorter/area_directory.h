@@ -68,6 +68,9 @@ public:
     const std::string& areasDirectory() const { return areasDirectory_; }
     const std::string& fileArea() const { return fileArea_; }
     char driveLetter() const { return driveLetter_; }
+    bool onLine() const { return onLine_; }
+    bool cdRom() const { return cdRom_; }
+    short diskNumber() const { return diskNumber_; }
     std::string workingCopyPath() const { return listDirectory_ + listName_; }
 
 private:
@@ -91,6 +94,10 @@ private:
     std::string listName_;
     std::string directoryPath_;
     char driveLetter_ = ' ';
+    // Read from the disk table though nothing is decided by them: a disk table must carry all five fields.
+    bool onLine_ = false;
+    bool cdRom_ = false;
+    short diskNumber_ = 0;
     std::string listDirectory_;
     bool workingCopyMade_ = false;
     DirectoryListing listing_;

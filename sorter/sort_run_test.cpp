@@ -1,6 +1,7 @@
 #include "sorter/sort_run.h"
 
 #include "output/error.h"
+#include "sorter/bbs_paths.h"
 #include "sorter/sorter_test_world.h"
 
 using Lines = std::vector<std::string>;
@@ -391,4 +392,23 @@ TEST_F(SortRunTest, ATargetWithAMalformedListNameFailsThatPlacementOnly)
     runOnce(settings, prompt);
     EXPECT_TRUE(transcriptHas("ERROR: ODD: DIRFILE \"..\\X.DBF\" is not a file list name like FE000001.DBF"));
     EXPECT_TRUE(exists("TIC/B.ZIP"));
+}
+
+// The disk's status fields decide nothing, but a disk table must still carry all five.
+TEST_F(SortRunTest, ADiskTableWithoutItsStatusFieldsIsRefused)
+{
+    Database disks(::bbs::diskTable(bbs.home()));
+    disks.addField("DISKNAME", 'C', 10, 0);
+    disks.addField("DRIVELETTE", 'C', 1, 0);
+    disks.create();
+    disks.appendBlank();
+    disks.field("DISKNAME").assign("MAIN");
+    disks.close();
+    SortRun run(settings, prompt);
+    try {
+        run.open();
+        FAIL() << "open succeeded";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "ONLINE: Invalid Field.");
+    }
 }
