@@ -1,7 +1,7 @@
 // Generates the BBS of the sort-run benchmark: AREAS areas whose lists hold ENTRIES entries each (every
 // fifth with a continuation line), and a TIC area holding FILES files spread over them, each listed.
-// Also writes HOME/../plan.txt, one line per TIC file: "file<TAB>target directory<TAB>target list", which
-// the unavoidable-I/O baseline replays.
+// Also writes HOME/../plan.txt, which the unavoidable-I/O baselines replay: a first line
+// "<TAB>TIC directory<TAB>TIC list", then one line per TIC file: "file<TAB>target directory<TAB>target list".
 //   sortrun_bbs ROOT [AREAS ENTRIES FILES]
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +55,7 @@ int main(int argc, char** argv)
         bbs.setHighDir(1 + areaCount);
 
         std::ofstream plan(root / "plan.txt");
+        plan << '\t' << (home / "TIC").string() << '\t' << bbs.listHostPath(ticList) << '\n';
         std::vector<ListEntry> ticEntries;
         for (int f = 0; f < fileCount; ++f) {
             const int a = f % areaCount;
