@@ -6,6 +6,9 @@
 #include "data/database.h"
 #include "sorter/sorter_settings.h"
 
+// The program revision: the banner and --version show it; settings tables of a lower REVISION are refused.
+constexpr float programRevision = 1.0f;
+
 class Application {
 public:
     Application() : configurationTable("CTL\\_GSET") {}
@@ -17,7 +20,7 @@ public:
     SorterSettings sorterSettings() const { return {velsetPath, ticArea}; }
 
     Database configurationTable;   // closed except while it is created, loaded or edited
-    const float revision = 1.0f;   // tables of a lower REVISION are refused
+    const float revision = programRevision;
     std::string velsetPath;        // VELSETPATH: the BBS home directory, ending in a backslash
     std::string ticArea;           // TICAREA: the file area that receives directories for new tick areas
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/application.h"
+#include "shell/options.h"
 #include "sorter/retry_prompt.h"
 
 TEST(CommandLine, RecognisesSlashSInAnyCaseAndLength)
@@ -23,8 +24,7 @@ TEST(CommandLine, WithoutASortSwitchNothingRuns)
 {
     Application application;
     NeverAsked prompt;
-    char program[] = "quillon", other[] = "-S", word[] = "x/S";
-    char* argv[] = {program, other, word, nullptr};
-    EXPECT_FALSE(processCommandLine(3, argv, application, prompt));
-    EXPECT_FALSE(processCommandLine(1, argv, application, prompt));
+    const char* argv[] = {"quillon", "x/S", "S", "/T"};
+    EXPECT_FALSE(processCommandLine(readCommandLine(4, argv, "/start"), application, prompt));
+    EXPECT_FALSE(processCommandLine(readCommandLine(1, argv, "/start"), application, prompt));
 }

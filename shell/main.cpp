@@ -1,6 +1,10 @@
 // Quillon: sorts the files a BBS receives through FidoNet file echoes into the BBS's file areas.
 //   quillon /S   sorts the TIC area once per /S, unattended (for cron); exit code 0, or 1 after an error
 //   quillon      the interactive main menu
+//   quillon --help, --version; an unknown option exits 2 (shell/options.h)
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "output/error.h"
@@ -10,18 +14,20 @@
 #include "shell/configuration.h"
 #include "shell/exit_code.h"
 #include "shell/main_menu.h"
+#include "shell/options.h"
 #include "shell/program_directory.h"
 #include "shell/unattended_retry_prompt.h"
 
 namespace {
 
-ExitCode runQuillon(int argc, char** argv)
+ExitCode runQuillon(const Options& options, const char* programPath)
 {
     Application application;
-    changeToProgramDirectory(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    const bool named = enterProgramDirectory(programPath, std::getenv("QUILLON_DIR"));
+    checkSettingsMayBeCreatedHere(application, named);
     loadConfiguration(application);
     UnattendedRetryPrompt prompt;
-    if (!processCommandLine(argc, argv, application, prompt))
+    if (!processCommandLine(options, application, prompt))
         runMainMenu(application);
     return ExitCode::ok;
 }
@@ -30,8 +36,25 @@ ExitCode runQuillon(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A transcript whose reader has gone (a closed pipe) must not kill a sort halfway: writes to it
+    // fail instead, and the sort goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Options options;
     try {
-        return static_cast<int>(runQuillon(argc, argv));
+        options = readCommandLine(argc, argv, currentDirectory());
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "quillon: %s\n%s\n", error.what(), usageHint);
+        return static_cast<int>(ExitCode::usage);
+    }
+    if (options.help || options.version) {
+        // Plain text for a reader, not the transcript: no CR LF line ends.
+        std::fputs((options.help ? usageText() : versionText() + "\n").c_str(), stdout);
+        return std::fflush(stdout) == 0 ? static_cast<int>(ExitCode::ok) : static_cast<int>(ExitCode::error);
+    }
+
+    try {
+        return static_cast<int>(runQuillon(options, argc > 0 && argv[0] != nullptr ? argv[0] : ""));
     } catch (const Error& error) {
         reportLine(error);
     } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "output/error.h"
 #include "output/error_report.h"
 #include "shell/application.h"
+#include "shell/command_line.h"
 #include "sorter/sort_run.h"
 #include "ui/key_reader.h"
 #include "ui/screen.h"
@@ -22,6 +23,7 @@ void sortTics(const Application& application, RetryPrompt& prompt)
         theScreen->clearRect(0, 0, 79, 24);
 
         const SorterSettings settings = application.sorterSettings();
+        requireHomeDirectory(settings);
         SortRun run(settings, prompt);
         run.open();
         run.run();
