@@ -70,8 +70,13 @@ Database::~Database() = default;
 
 void Database::setName(const std::string& name)
 {
-    fileName_ = name.substr(0, name.find(' '));
-    if (fileName_.find('.') == std::string::npos) fileName_ += ".DBF";
+    // Names come from fixed-width fields: trailing blanks pad them, but a blank inside belongs to the
+    // path (a home directory "\srv\my bbs\"). Only the last component can lack its extension: a dot
+    // in a directory name ("\srv\bbs.d\") says nothing about the table's.
+    fileName_ = name.substr(0, name.find_last_not_of(' ') + 1);
+    const std::size_t lastSeparator = fileName_.find_last_of("\\/");
+    const std::size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+    if (fileName_.find('.', nameStart) == std::string::npos) fileName_ += ".DBF";
 }
 
 void Database::addField(const std::string& name, char type, int length, int decimals)

@@ -58,7 +58,7 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Naming and structure.
-    void setName(const std::string& name);        // cut at the first blank; ".DBF" appended when no '.' at all
+    void setName(const std::string& name);        // trailing blanks cut; ".DBF" added when the last component has no '.'
     const std::string& fileName() const { return fileName_; }
     void addField(const std::string& name, char type, int length, int decimals);
     void copyStructure(const Database& source);

@@ -94,8 +94,12 @@ TEST(DatabaseNameTest, SetNameNormalisesAsTheTablesAreNamed)
     } cases[] = {
         {"C:\\BBS\\CTL\\_GSET", "C:\\BBS\\CTL\\_GSET.DBF"},
         {"FILES.DBF   ", "FILES.DBF"},
-        {"\\BBS.DIR\\FILES", "\\BBS.DIR\\FILES"},   // a '.' anywhere counts
-        {"MY LIST.DBF", "MY.DBF"},                    // cut at the inner blank first
+        // Only the table's own name can lack its extension: a dot in a directory says nothing of it.
+        {"\\BBS.DIR\\FILES", "\\BBS.DIR\\FILES.DBF"},
+        {"/srv/bbs.d/CTL/_TNAMES", "/srv/bbs.d/CTL/_TNAMES.DBF"},
+        // A blank inside belongs to the name (a home "\\srv\\my bbs\\"); trailing blanks pad a field.
+        {"MY LIST.DBF", "MY LIST.DBF"},
+        {"\\srv\\my bbs\\AREAS\\TICFILES  ", "\\srv\\my bbs\\AREAS\\TICFILES.DBF"},
         {"FE000123.$$$", "FE000123.$$$"},
         {"", ".DBF"},
     };

@@ -53,3 +53,11 @@ unsigned long dosCopy(const std::string& from, const std::string& to) {
 unsigned long dosCreateDir(const std::string& path) {
     return dosResult(fileServices().makeDirectory(toHostPath(path)));
 }
+
+FileKind fileKind(const std::string& path) { return fileKindAt(toHostPath(path)); }
+
+std::optional<FileIdentity> directoryIdentity(const std::string& path) { return directoryIdentityAt(toHostPath(path)); }
+
+std::vector<FileIdentity> enclosingDirectories(const std::string& path) {
+    return enclosingDirectoriesOf(toHostPath(path));
+}

@@ -3,7 +3,11 @@
 // None throws. The run-time-library style calls return 0 or -1 with errno set; the Dos* calls return
 // 0 or a non-zero error code that callers only test for non-zero (it is the host's error number, and
 // errno is set to it as well). Every call maps the path (toHostPath) and goes through fileServices().
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "data/platform/file_identity.h"
 
 int fileAccess(const std::string& path);                        // access(path, 0): 0 when it exists
 int removeFile(const std::string& path);                        // remove()
@@ -14,3 +18,9 @@ unsigned long dosDelete(const std::string& path);
 unsigned long dosMove(const std::string& from, const std::string& to);   // fails when `to` exists or across file systems
 unsigned long dosCopy(const std::string& from, const std::string& to);   // replaces `to`, keeps the modification time
 unsigned long dosCreateDir(const std::string& path);                     // an existing directory is fine
+
+// The same questions on OS/2 paths (file_identity.h): what is there, without following a final
+// symlink; which directory it is; which directories a file made there would lie inside.
+FileKind fileKind(const std::string& path);
+std::optional<FileIdentity> directoryIdentity(const std::string& path);
+std::vector<FileIdentity> enclosingDirectories(const std::string& path);

@@ -6,6 +6,7 @@
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/interrupted_lists.h"
+#include "sorter/table_fields.h"
 
 AreaDirectory::AreaDirectory(const SorterSettings& settings, RetryPrompt& prompt)
     : settings_(settings),
@@ -28,6 +29,7 @@ void AreaDirectory::resolve(Database& tickAreas)
     Database disks(bbs::diskTable(settings_.homeDirectory));
     disks.open();
     try {
+        checkDiskFields(disks);
         disks.top();
         if (disks.locate("DISKNAME", diskName_, CaseCompare::ignoreCase))
             throw Error(diskName_ + ": diskname not found in _DNAMES.DBF");
@@ -84,6 +86,12 @@ void AreaDirectory::prepareWorkingCopy()
 
     listName_ = workingName;
     fileList_.open();
+    try {
+        checkFileListFields(fileList_, namedList.c_str());
+    } catch (const Error&) {
+        discardWorkingCopy();
+        throw;
+    }
     fileList_.lockFile();
     fileList_.top();
 }

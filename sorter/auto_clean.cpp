@@ -5,6 +5,7 @@
 
 #include "output/console.h"
 #include "sorter/area_directory.h"
+#include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
 
@@ -24,6 +25,9 @@ void AreaDirectory::autoClean()
             checkSize(name);
             checkDate(name);
             listing_.removeCurrent();
+        } else if (bbs::staysInDirectory(name) && isNotRegularFile(directoryPath_ + bbs::fileNameOnDisk(name))) {
+            // Not a file the area can list, and not gone either: the entry stays for the sysop to see.
+            std::cout << "    " << name << " is not a regular file; left as it is." << std::endl;
         } else {
             std::cout << "    " << name << " not found." << std::endl;
             if (!fileList_.isDeleted())

@@ -73,7 +73,7 @@ std::string storedDirectoryPath(char driveLetter, const std::string& directoryPa
     return directoryPath.substr(2);
 }
 
-bool isPlainFileName(const std::string& name)
+bool staysInDirectory(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
@@ -81,6 +81,40 @@ bool isPlainFileName(const std::string& name)
         if (c == '\\' || c == '/' || c == ':' || c < 0x20 || c == 0x7f)
             return false;
     return true;
+}
+
+namespace {
+
+// OS/2 (and DOS before it) open these devices whatever the extension: CON.TXT is the console too.
+bool namesDevice(const std::string& name)
+{
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"})
+        if (base == device)
+            return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
+bool isPlainFileName(const std::string& name)
+{
+    if (!staysInDirectory(name) || name.front() == '.' || namesDevice(name))
+        return false;
+    return name.find_first_of("*?\"<>|") == std::string::npos;
+}
+
+std::string fileNameOnDisk(const std::string& dosName)
+{
+    if (dosName.size() > 1 && dosName.back() == '.' && dosName.find('.') == dosName.size() - 1)
+        return dosName.substr(0, dosName.size() - 1);
+    return dosName;
 }
 
 }  // namespace bbs

@@ -50,8 +50,17 @@ std::string siblingDirectory(const std::string& ticDirectoryPath, const std::str
 std::string storedDirectoryPath(char driveLetter, const std::string& directoryPath);
 
 // Names that come from outside (a tick area from a TIC description, DOSNAME from a TIC list) are glued
-// onto directory paths; a name is used only when it stays a single entry of its directory: not empty,
-// not "." or "..", and without '\', '/', ':' or control characters.
+// onto directory paths; a name stays a single entry of its directory when it is not empty, not "." or
+// "..", and holds no '\\', '/', ':' or control characters.
+bool staysInDirectory(const std::string& name);
+// A name used for a new file or directory must also be one that every client of the BBS's share can
+// open, and that the directory scan sees: no wildcard ('*', '?'), none of '"', '<', '>', '|', no
+// leading '.', and no DOS device (CON, PRN, AUX, NUL, CLOCK$, COM1-COM9, LPT1-LPT9, with or without
+// an extension). A name without an extension ("NOTES", "NOTES.") is plain.
 bool isPlainFileName(const std::string& name);
+
+// The name of a listed file on the disk. A name without an extension may be listed with its dot
+// ("NOTES."), as cleaning matches it: OS/2 drops that dot when it opens the file, Linux does not.
+std::string fileNameOnDisk(const std::string& dosName);
 
 }  // namespace bbs

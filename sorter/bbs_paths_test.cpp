@@ -46,8 +46,18 @@ TEST(BbsPaths, DirectoryPaths)
 
 TEST(BbsPaths, PlainFileNamesStayInTheirDirectory)
 {
-    for (const char* name : {"FILE.ZIP", "README.", "A B.TXT", "..FOO", "NOTES"})
+    for (const char* name : {"FILE.ZIP", "README.", "A B.TXT", "NOTES", "NOTES.", "CONFIG.SYS", "COM10.ZIP",
+                             "LPT0", "COMX", "NULL.TXT", "A.CON", "X..Y"})
         EXPECT_TRUE(bbs::isPlainFileName(name)) << name;
-    for (const char* name : {"", ".", "..", "..\\X.ZIP", "../X.ZIP", "SUB\\X.ZIP", "C:X.ZIP", "A\tB", "A\x7f"})
+    for (const char* name : {"", ".", "..", "..\\X.ZIP", "../X.ZIP", "SUB\\X.ZIP", "C:X.ZIP", "A\tB", "A\x7f",
+                             "*.ZIP", "A?.ZIP", "A\"B", "A<B", "A>B", "A|B", ".HIDDEN", "..FOO", "CON", "con.txt",
+                             "NUL.", "Aux.Zip", "PRN", "COM1", "lpt9.dbf", "CLOCK$", "CLOCK$.X", "CON .TXT"})
         EXPECT_FALSE(bbs::isPlainFileName(name)) << name;
+    EXPECT_EQ(bbs::fileNameOnDisk("NOTES."), "NOTES");
+    EXPECT_EQ(bbs::fileNameOnDisk("NOTES"), "NOTES");
+    EXPECT_EQ(bbs::fileNameOnDisk("A.ZIP"), "A.ZIP");
+    EXPECT_EQ(bbs::fileNameOnDisk("A.B."), "A.B.");
+    // Deleting a listed file only needs the name to stay in its directory.
+    for (const char* name : {"CON", "*.ZIP", ".HIDDEN"})
+        EXPECT_TRUE(bbs::staysInDirectory(name)) << name;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "data/file_helpers.h"
 #include "data/filebuffer.h"
 #include "output/error.h"
 
@@ -59,4 +60,10 @@ void DirectoryListing::removeCurrent()
     if (current_ != files_.end())
         current_ = files_.erase(current_);
     current_ = files_.end();
+}
+
+bool isNotRegularFile(const std::string& path)
+{
+    const FileKind kind = fileKind(path);
+    return kind == FileKind::directory || kind == FileKind::other;
 }

@@ -32,6 +32,11 @@ private:
     std::list<ListedFile>::iterator current_ = files_.end();
 };
 
+// True when something other than a regular file sits at the path (OS/2 form): a symlink, whatever it
+// points at, a directory, a FIFO, a device. The scan leaves such entries out; cleaning reports them and
+// placement refuses them, and both leave them where they are.
+bool isNotRegularFile(const std::string& path);
+
 // "MM/DD/YY" and "CCYYMMDD" for a calendar date.
 std::string dateText(int year, int month, int day);
 std::string storedDateText(int year, int month, int day);

@@ -25,8 +25,8 @@ bool AreaDirectory::deleteListedFile()
     const std::string name = trimmedField(fileList_, "DOSNAME");
     if (name.empty())
         return false;   // the path would name the directory itself
-    const std::string path = directoryPath_ + name;
-    if (!bbs::isPlainFileName(name)) {
+    const std::string path = directoryPath_ + bbs::fileNameOnDisk(name);
+    if (!bbs::staysInDirectory(name)) {
         std::cout << "Not deleting " << path << ": the name reaches outside its directory." << std::endl;
         return false;
     }

@@ -5,14 +5,18 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <strings.h>
 
 #include "data/file_helpers.h"
 #include "data/platform/host_path.h"
 #include "output/error.h"
 #include "sorter/bbs_paths.h"
+#include "sorter/field_text.h"
 #include "sorter/file_list.h"
 #include "sorter/filebone.h"
 #include "sorter/sort_run.h"
+#include "sorter/table_fields.h"
 
 std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
 {
@@ -30,7 +34,78 @@ std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
     if (static_cast<int>(stored.size()) > pathWidth)
         return "directory path " + stored + " is longer than the " + std::to_string(pathWidth) +
                " characters of DIRPATH";
+    // A filebone list can name an area after a directory the BBS or Quillon itself lives on (AREA CTL):
+    // its "new" directory would be that one, and the files moved in would replace tables.
+    const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
+    ProtectedDirectories forNewArea = placementLimits_;
+    forNewArea.add(settings_.homeDirectory, "the BBS home directory " + settings_.homeDirectory,
+                   ProtectedDirectories::Reach::itself);
+    forNewArea.add(ticArea_.directoryPath(), "the TIC directory " + ticArea_.directoryPath(),
+                   ProtectedDirectories::Reach::itselfAndBelow);
+    if (const auto protectedOne = forNewArea.holding(directory))
+        return "directory " + directory + " is, or lies inside, " + *protectedOne;
+    if (const auto area = areaUsingDirectory(directory))
+        return "directory " + directory + " is already the directory of " + *area;
     return std::nullopt;
+}
+
+namespace {
+
+bool sameDirectory(const std::string& one, const std::string& other, const std::optional<FileIdentity>& otherIdentity)
+{
+    auto withSeparator = [](std::string path) {
+        if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+            path += '\\';
+        return path;
+    };
+    if (strcasecmp(withSeparator(one).c_str(), withSeparator(other).c_str()) == 0)
+        return true;
+    return otherIdentity && directoryIdentity(one) == otherIdentity;
+}
+
+}  // namespace
+
+std::optional<std::string> SortRun::areaUsingDirectory(const std::string& directory)
+{
+    std::map<std::string, char> driveLetters;   // by disk name in upper case
+    {
+        Database disks(bbs::diskTable(settings_.homeDirectory));
+        disks.open();
+        try {
+            checkDiskFields(disks);
+            for (disks.top(); !disks.eof(); disks.skip())
+                driveLetters.emplace(upperCase(trimmedField(disks, "DISKNAME")), disks.field("DRIVELETTE").firstChar());
+        } catch (...) {
+            disks.close();
+            throw;
+        }
+        disks.close();
+    }
+    const std::optional<FileIdentity> identity = directoryIdentity(directory);
+    // The directory a record names, when its disk is known.
+    auto names = [&](Database& table) {
+        const auto letter = driveLetters.find(upperCase(trimmedField(table, "DISKNAME")));
+        return letter != driveLetters.end() &&
+               sameDirectory(bbs::directoryPath(letter->second, trimmedField(table, "DIRPATH")), directory, identity);
+    };
+    for (tickAreas_.top(); !tickAreas_.eof(); tickAreas_.skip())
+        if (names(tickAreas_))
+            return "tick area " + trimmedField(tickAreas_, "TICKAREA");
+
+    Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
+    areas.open();
+    std::optional<std::string> found;
+    try {
+        checkFileAreaFields(areas);
+        for (areas.top(); !areas.eof() && !found; areas.skip())
+            if (names(areas))
+                found = "the file-area record of " + trimmedField(areas, "DIRFILE") + " in " + areas.fileName();
+    } catch (...) {
+        areas.close();
+        throw;
+    }
+    areas.close();
+    return found;
 }
 
 std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
@@ -66,6 +141,7 @@ bool SortRun::createArea(const std::string& name, const std::string& description
     Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
     areas.open();
     try {
+        checkFileAreaFields(areas);
         areas.top();
         if (!areas.locate("DIRFILE", bbs::listOf(ticArea_.listName()), CaseCompare::ignoreCase)) {
             // The new directory inherits every field of the TIC directory's record.
@@ -113,6 +189,7 @@ std::optional<std::string> SortRun::createFileList()
     std::optional<std::string> listName;
     std::string refusal;
     try {
+        checkGlobalSettingsFields(globalSettings);
         globalSettings.top();   // read the record again now that nobody else can change it
         DataField& highDir = globalSettings.field("HIGHDIR");
         const long number = highDir.asLong() + 1;

@@ -25,6 +25,8 @@ void SortRun::placeFile()
             throw Error("Cannot move a file into the TIC area's own list: " + ticArea_.listDirectory() +
                         ticListName);
         target.resolve(tickAreas_);
+        if (const auto limit = placementLimits_.holding(target.directoryPath()))
+            throw Error("Cannot move a file into " + target.directoryPath() + ": it is, or lies inside, " + *limit);
         const std::string fileName = trimmedField(ticList, "DOSNAME");
         std::cout << "  Moving: " << fileName << " to " << target.directoryPath() << std::endl;
 
@@ -34,7 +36,9 @@ void SortRun::placeFile()
                         ticArea_.workingCopyPath());
         // An area whose directory is the TIC directory itself: a copy onto itself followed by the
         // deletion of the source would destroy the file.
-        if (strcasecmp(target.directoryPath().c_str(), ticArea_.directoryPath().c_str()) == 0)
+        const auto targetIdentity = directoryIdentity(target.directoryPath());
+        if (strcasecmp(target.directoryPath().c_str(), ticArea_.directoryPath().c_str()) == 0 ||
+            (targetIdentity && targetIdentity == directoryIdentity(ticArea_.directoryPath())))
             throw Error("Cannot move a file onto itself: " + target.directoryPath() + fileName);
 
         // The listing is made complete and durable in the target's ready list before the file moves:
@@ -46,8 +50,8 @@ void SortRun::placeFile()
         copyListing(list, overwrite);
         target.makeReady();
 
-        const std::string source = ticArea_.directoryPath() + fileName;
-        const std::string destination = target.directoryPath() + fileName;
+        const std::string source = ticArea_.directoryPath() + bbs::fileNameOnDisk(fileName);
+        const std::string destination = target.directoryPath() + bbs::fileNameOnDisk(fileName);
         // A source the copy left behind is still the file: the TIC list's purge deletes it then.
         if (moveFile(source, destination))
             ticArea_.fileMovedOut(entryRecord);

@@ -10,6 +10,7 @@
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
 #include "sorter/interrupted_lists.h"
+#include "sorter/table_fields.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ void SortRun::open()
 {
     tickAreas_.setName(bbs::tickAreaTable(settings_.homeDirectory));
     tickAreas_.open();
+    checkTickAreaFields(tickAreas_);
     touchedAreas_.clear();
+    placementLimits_ = ProtectedDirectories::tablesAndProgram(settings_.homeDirectory);
     // Before any list is read: a list whose replacement a dead run left unfinished is put in place.
     restoreInterruptedLists(settings_.homeDirectory);
     tickAreas_.top();
@@ -100,6 +103,10 @@ void SortRun::placeMarkedFiles()
         const std::string fileName = trimmedField(ticList, "DOSNAME");
         if (!bbs::isPlainFileName(fileName))
             reportRefusal("\"" + fileName + "\" is not a plain file name");
+        else if (isNotRegularFile(ticArea_.directoryPath() + bbs::fileNameOnDisk(fileName)))
+            // A symlink would carry what it points at (anywhere) into the area, a FIFO would block the
+            // copy for ever, and a directory is no file of a list.
+            reportRefusal(fileName + " is not a regular file");
         else
             sendToArea(*tickArea);
         // Placement leaves the TIC list behind the entry; the walk goes on right after its first record.

@@ -13,6 +13,7 @@
 
 #include "data/database.h"
 #include "sorter/area_directory.h"
+#include "sorter/protected_directories.h"
 #include "sorter/sorter_settings.h"
 
 class RetryPrompt;
@@ -56,6 +57,8 @@ private:
 
     // New areas (new_area.cpp).
     std::optional<std::string> refusalOfNewArea(const std::string& name);
+    // The tick area or file-area record whose directory `directory` already is, in the words of a message.
+    std::optional<std::string> areaUsingDirectory(const std::string& directory);
     std::optional<std::string> lookUpFilebone(const std::string& name);
     bool createArea(const std::string& name, const std::string& description);
     std::optional<std::string> createFileList();
@@ -65,4 +68,6 @@ private:
     Database tickAreas_;
     AreaDirectory ticArea_;
     std::vector<long> touchedAreas_;   // tick-area record numbers, in the order of their first file
+    // Where no placement may move a file, whatever an area record says: found as the run opens.
+    ProtectedDirectories placementLimits_;
 };

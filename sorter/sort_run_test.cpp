@@ -409,6 +409,6 @@ TEST_F(SortRunTest, ADiskTableWithoutItsStatusFieldsIsRefused)
         run.open();
         FAIL() << "open succeeded";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "ONLINE: Invalid Field.");
+        EXPECT_EQ(e.message(), ::bbs::diskTable(bbs.home()) + ".DBF: field ONLINE is missing.");
     }
 }

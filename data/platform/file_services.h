@@ -56,7 +56,7 @@ public:
     // renamed over it at the end, so a failed copy leaves `to` as it was.
     virtual int copy(const std::string& from, const std::string& to) = 0;
     virtual int makeDirectory(const std::string& path) = 0;                     // an existing directory is fine
-    // Searches `directory` for the regular files (symlinks to regular files included) whose names match
+    // Searches `directory` for the regular files (not symlinks, whatever they point at) whose names match
     // `pattern` in the OS/2 wildcard convention (wildcard.h); names beginning with '.' are hidden and
     // left out. Fails (null, with `error` set) when the directory cannot be read.
     virtual std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,

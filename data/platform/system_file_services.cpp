@@ -116,8 +116,10 @@ public:
                 continue;
             }
             struct stat status;
-            // Follows symlinks: a link to a regular file counts, a dangling one or one to a directory not.
-            if (::fstatat(::dirfd(directory_), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) {
+            // A symlink is not a file of this directory: what it points at may lie anywhere, and moving
+            // or copying it would carry that into a file area.
+            if (::fstatat(::dirfd(directory_), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(status.st_mode)) {
                 continue;   // vanished meanwhile, or not a regular file
             }
             found.name = entry->d_name;
@@ -169,7 +171,9 @@ int SystemFileServices::replaceUnsynced(const std::string& from, const std::stri
 }
 
 int SystemFileServices::copy(const std::string& from, const std::string& to) {
-    UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    // Regular files only, never through a symlink, and never an open that can block (a FIFO waits
+    // for a writer for ever); O_NONBLOCK does nothing to the reads of a regular file.
+    UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat status;
     if (!source.valid() || ::fstat(source.get(), &status) != 0) {
         return lastError();

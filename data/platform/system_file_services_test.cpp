@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "data/platform/file_identity.h"
 #include "data/platform/temporary_directory.h"
 
 namespace {
@@ -80,6 +81,12 @@ TEST(SystemFileServices, FailedCopyLeavesTargetAlone) {
 
     EXPECT_EQ(systemFileServices().copy(temp / "missing.zip", target), ENOENT);
     EXPECT_EQ(systemFileServices().copy(temp / "adir", target), EISDIR);
+    // Neither through a symlink nor from a FIFO, whose open would wait for a writer for ever.
+    std::string outside = temp.write("outside/SECRET", "outside");
+    fs::create_symlink(outside, temp / "LINKED.ZIP");
+    EXPECT_EQ(systemFileServices().copy(temp / "LINKED.ZIP", target), ELOOP);
+    ASSERT_EQ(::mkfifo((temp / "PIPE.ZIP").c_str(), 0600), 0);
+    EXPECT_EQ(systemFileServices().copy(temp / "PIPE.ZIP", target), EINVAL);
     EXPECT_EQ(systemFileServices().copy(target, temp / "nodir/FILE.ZIP"), ENOENT);
     EXPECT_EQ(TemporaryDirectory::read(target), "precious");
     EXPECT_EQ(entries(temp / "dst"), std::vector<std::string>{"FILE.ZIP"});
@@ -148,8 +155,8 @@ TEST(SystemFileServices, SearchListsVisibleRegularFilesOnly) {
     fs::create_symlink(temp / "nothing", temp / "tic/DANGLING.ZIP");
     ::mkfifo((temp / "tic/PIPE").c_str(), 0600);
 
-    EXPECT_EQ(search(dir, "*.*"), (std::set<std::string>{"FILE.ZIP", "LINKED.ZIP", "ReadOnly.txt", "readme"}));
-    EXPECT_EQ(search(dir, "*.zip"), (std::set<std::string>{"FILE.ZIP", "LINKED.ZIP"}));
+    EXPECT_EQ(search(dir, "*.*"), (std::set<std::string>{"FILE.ZIP", "ReadOnly.txt", "readme"}));
+    EXPECT_EQ(search(dir, "*.zip"), (std::set<std::string>{"FILE.ZIP"}));
     EXPECT_EQ(search(dir, "README"), (std::set<std::string>{"readme"}));
     EXPECT_EQ(search(dir, "*.ARJ"), std::set<std::string>{});
 
@@ -184,3 +191,39 @@ TEST(SystemFileServices, SearchReportsSizeAndTime) {
 }
 
 }  // namespace
+
+TEST(FileIdentity, KindsAndDirectoriesAreToldByTheFileSystemNotBySpelling) {
+    TemporaryDirectory temp;
+    temp.write("home/CTL/_TNAMES.DBF");
+    temp.makeDirectory("home/TIC");
+    fs::create_directory_symlink(temp / "home/CTL", temp / "home/LINKCTL");
+    fs::create_symlink(temp / "home/CTL/_TNAMES.DBF", temp / "home/TIC/LINK.ZIP");
+    ASSERT_EQ(::mkfifo((temp / "home/TIC/PIPE").c_str(), 0600), 0);
+
+    EXPECT_EQ(fileKindAt(temp / "home/CTL/_TNAMES.DBF"), FileKind::regularFile);
+    EXPECT_EQ(fileKindAt(temp / "home/TIC"), FileKind::directory);
+    EXPECT_EQ(fileKindAt(temp / "home/TIC/LINK.ZIP"), FileKind::other);
+    EXPECT_EQ(fileKindAt(temp / "home/LINKCTL"), FileKind::other);
+    EXPECT_EQ(fileKindAt(temp / "home/TIC/PIPE"), FileKind::other);
+    EXPECT_EQ(fileKindAt(temp / "home/NONE"), FileKind::missing);
+
+    const auto ctl = directoryIdentityAt(temp / "home/CTL");
+    ASSERT_TRUE(ctl);
+    EXPECT_EQ(directoryIdentityAt(temp / "home/LINKCTL"), ctl);
+    EXPECT_EQ(directoryIdentityAt(temp / "home/TIC/../CTL/"), ctl);
+    EXPECT_FALSE(directoryIdentityAt(temp / "home/CTL/_TNAMES.DBF"));
+
+    auto contains = [](const std::vector<FileIdentity>& chain, const std::optional<FileIdentity>& d) {
+        return std::find(chain.begin(), chain.end(), *d) != chain.end();
+    };
+    const auto home = directoryIdentityAt(temp / "home");
+    const auto tic = directoryIdentityAt(temp / "home/TIC");
+    const auto throughLink = enclosingDirectoriesOf(temp / "home/LINKCTL/NEW/DEEPER/");
+    EXPECT_TRUE(contains(throughLink, ctl));
+    EXPECT_TRUE(contains(throughLink, home));
+    EXPECT_FALSE(contains(throughLink, tic));
+    const auto beside = enclosingDirectoriesOf(temp / "home/NEWAREA");
+    EXPECT_FALSE(contains(beside, ctl));
+    EXPECT_TRUE(contains(beside, home));
+    EXPECT_EQ(beside.back(), *directoryIdentityAt("/"));
+}

@@ -73,11 +73,12 @@ class Bbs:
     """A BBS home (HOME/) and a program directory (PROG/ with CTL/_GSET.DBF and a quillon symlink) in a
     short temporary directory: VELSETPATH holds only 45 characters."""
 
-    def __init__(self, home_parts=("BBS",), velsetpath=None, tic_area="TICFILES", drive=None,
-                 disk_letter=" ", case=str):
+    def __init__(self, home_parts=None, velsetpath=None, tic_area="TICFILES", drive=None,
+                 disk_letter=" ", case=str, home_name="BBS"):
         self.root = tempfile.mkdtemp(prefix="q", dir="/tmp")
         self.case = case                       # how names are spelled on disk (str.lower: a lower-case tree)
-        self.home_host = os.path.join(self.root, *[case(p) for p in home_parts])
+        self.home_name = home_name             # the home directory's name below the temporary root
+        self.home_host = os.path.join(self.root, *[case(p) for p in (home_parts or (home_name,))])
         self.prog = os.path.join(self.root, "prog")
         self.elsewhere = os.path.join(self.root, "elsewhere")
         for d in (self.home_host, self.prog, self.elsewhere):
@@ -90,7 +91,7 @@ class Bbs:
         self.disk_letter = disk_letter
         os.symlink(QUILLON, os.path.join(self.prog, "quillon"))
         self.tic_area = tic_area
-        self.home = velsetpath if velsetpath is not None else self.os2("BBS") + "\\"
+        self.home = velsetpath if velsetpath is not None else self.os2(home_name) + "\\"
         self.write_config(" 1.000", self.home, tic_area)
         for sub in ("CTL", "AREAS") + tuple("DIRFILES/%d" % d for d in range(10)):
             os.makedirs(self.host(sub), exist_ok=True)
@@ -119,7 +120,7 @@ class Bbs:
 
     def dirpath(self, name):
         """DIRPATH of a directory below the home: without the drive letter of the disk."""
-        path = self.os2("BBS\\" + name) + "\\"
+        path = self.os2(self.home_name + "\\" + name) + "\\"
         return path[2:] if self.disk_letter != " " and path[1] == ":" else path
 
     def list_path(self, list_name):
