@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/bbs_builder.h"
 #include "sorter/file_list.h"
 

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "data/platform/host_path.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/production_index.h"
 #include "xbase/errors.h"
 #include "xbase/sort_area.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "data/database.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/table.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/platform/temporary_directory.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/table.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "data/database.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "data/platform/file_services.h"
 #include "data/platform/host_path.h"
-#include "output/error.h"
+#include "errors/error.h"
 
 namespace {
 

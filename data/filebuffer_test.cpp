@@ -12,7 +12,7 @@
 
 #include "data/platform/host_path.h"
 #include "data/platform/temporary_directory.h"
-#include "output/error.h"
+#include "errors/error.h"
 
 namespace {
 

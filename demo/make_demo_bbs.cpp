@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/bbs_builder.h"
 
 namespace fs = std::filesystem;

@@ -82,8 +82,6 @@ ConsoleBuffer& consoleBuffer() {
     return *buffer;
 }
 
-[[maybe_unused]] const bool setUpHere = (setUpConsoleStream(), true);
-
 }  // namespace
 
 void setUpConsoleStream() {
@@ -98,13 +96,6 @@ void setUpConsoleStream() {
 }
 
 void setConsoleSink(ConsoleSink* sink) { consoleBuffer().setSink(sink); }
-
-std::ostream& operator<<(std::ostream& out, const char* text) {
-    if (text == nullptr) {
-        return out;
-    }
-    return std::operator<<(out, text);
-}
 
 std::ostream& operator<<(std::ostream& out, const TimeValue& value) {
     std::tm local{};

@@ -1,6 +1,6 @@
 #pragma once
 // The console stream: std::cout, unit-buffered, every line end written as CR LF.
-// Set up before main runs (a static initializer here and in console.cpp); every writer uses std::cout.
+// Each program sets it up once, first thing in main (setUpConsoleStream); every writer uses std::cout.
 // Line ends follow OS/2's text mode: each '\n' leaves as "\r\n", a '\r' already in front included
 // ("\r\n" leaves as "\r\r\n"). Write errors are not reported: a failing standard output loses text.
 // The stream's buffer is never destroyed, so writing during static destruction works, and what is
@@ -25,15 +25,7 @@ public:
 };
 void setConsoleSink(ConsoleSink* sink);
 
-// A null text writes nothing and leaves the stream good. The standard insertion sets badbit instead,
-// which silences every later insertion. This overload wins over the standard one (a template) wherever
-// it is visible: in code outside any namespace that declares an operator<< of its own. Non-null text
-// is written exactly as the standard insertion writes it.
-std::ostream& operator<<(std::ostream& out, const char* text);
-
-// Installs the console stream; idempotent. Every file that includes this header runs it before main
-// (as <iostream> does for the standard streams), so the stream is ready for any static object.
+// Installs the console stream on std::cout; idempotent. A program calls it first thing in main. Like
+// the standard insertion, a null const char* sets badbit: a writer whose text may be missing writes
+// what it means instead.
 void setUpConsoleStream();
-namespace console_detail {
-[[maybe_unused]] static const bool streamReady = (setUpConsoleStream(), true);
-}

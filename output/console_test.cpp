@@ -21,7 +21,10 @@ private:
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override { setConsoleSink(&sink_); }
+    void SetUp() override {
+        setUpConsoleStream();
+        setConsoleSink(&sink_);
+    }
     void TearDown() override { setConsoleSink(nullptr); }
     CapturingSink sink_;
 };
@@ -53,7 +56,7 @@ TEST_F(ConsoleTest, EachInsertionArrivesAtOnce) {
 
 TEST_F(ConsoleTest, ValuesRenderAsTheWritersExpect) {
     const char* missing = nullptr;
-    std::cout << "a" << missing << "b" << std::string("FILE.ZIP   ") << "|" << -42L << " " << 7L;
+    std::cout << "a" << (missing != nullptr ? missing : "") << "b" << std::string("FILE.ZIP   ") << "|" << -42L << " " << 7L;
     EXPECT_TRUE(std::cout.good());
     EXPECT_EQ(sink_.take(), "abFILE.ZIP   |-42 7");
 }

@@ -15,11 +15,12 @@ struct WritesAtExit {
 }  // namespace
 
 int main() {
+    setUpConsoleStream();
     std::cout << std::endl;
     std::cout << "AUTO-CLEANING: " << TimeValue{0} << std::endl;
     std::cout << "    FILE.ZIP not found." << std::endl;
-    const char* nothing = nullptr;
-    std::cout << "  Size: " << nothing << 14L << "\n";
+    const char* nothing = nullptr;   // a missing text is written as nothing by the writer itself
+    std::cout << "  Size: " << (nothing != nullptr ? nothing : "") << 14L << "\n";
     std::cout.unsetf(std::ios_base::unitbuf);
     std::cout << "Press any key...";
     return 0;

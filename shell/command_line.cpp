@@ -1,6 +1,6 @@
 #include "shell/command_line.h"
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "shell/application.h"
 #include "shell/options.h"
 #include "sorter/sort_run.h"

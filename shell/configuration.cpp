@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/file_helpers.h"
-#include "output/error.h"
+#include "errors/error.h"
 
 void loadConfiguration(Application& application)
 {

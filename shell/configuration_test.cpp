@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "data/platform/temporary_directory.h"
-#include "output/error.h"
+#include "errors/error.h"
 
 // Each test works in a fresh directory, as the program works in its own.
 class ConfigurationTest : public ::testing::Test {

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <exception>
 
-#include "output/error.h"
-#include "output/error_report.h"
+#include "errors/error.h"
+#include "output/console.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/configuration.h"
+#include "shell/error_report.h"
 #include "shell/exit_code.h"
 #include "shell/main_menu.h"
 #include "shell/options.h"
@@ -36,6 +37,7 @@ ExitCode runQuillon(const Options& options, const char* programPath)
 
 int main(int argc, char** argv)
 {
+    setUpConsoleStream();
     // A transcript whose reader has gone (a closed pipe) must not kill a sort halfway: writes to it
     // fail instead, and the sort goes on.
     std::signal(SIGPIPE, SIG_IGN);

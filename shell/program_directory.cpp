@@ -8,7 +8,7 @@
 
 #include "data/file_helpers.h"
 #include "data/platform/host_path.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "shell/application.h"
 
 std::string programDirectoryOf(const std::string& programPath)

@@ -2,11 +2,10 @@
 
 #include <iostream>
 
-#include "output/console.h"
-#include "output/error.h"
-#include "output/error_report.h"
+#include "errors/error.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
+#include "shell/error_report.h"
 #include "sorter/sort_run.h"
 #include "ui/key_reader.h"
 #include "ui/screen.h"

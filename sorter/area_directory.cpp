@@ -2,7 +2,7 @@
 
 #include "data/file_helpers.h"
 #include "data/platform/slot_lock.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/interrupted_lists.h"

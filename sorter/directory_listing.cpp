@@ -6,7 +6,7 @@
 
 #include "data/file_helpers.h"
 #include "data/filebuffer.h"
-#include "output/error.h"
+#include "errors/error.h"
 
 std::string dateText(int year, int month, int day)
 {

@@ -3,7 +3,7 @@
 
 #include "data/file_helpers.h"
 #include "data/production_index.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/area_directory.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"

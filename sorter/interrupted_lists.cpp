@@ -8,7 +8,7 @@
 #include "data/database.h"
 #include "data/file_helpers.h"
 #include "data/filebuffer.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/bbs_paths.h"
 
 namespace {

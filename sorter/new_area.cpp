@@ -10,7 +10,7 @@
 
 #include "data/file_helpers.h"
 #include "data/platform/host_path.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"

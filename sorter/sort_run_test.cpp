@@ -1,6 +1,6 @@
 #include "sorter/sort_run.h"
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/sorter_test_world.h"
 

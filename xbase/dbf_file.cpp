@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/errors.h"
 #include "xbase/posix_io.h"
 

@@ -2,7 +2,7 @@
 // The engine's two kinds of failure beyond a plain refusal. Both leave the state of a table uncertain,
 // so the table layer stops using the engine after either; a refusal (a read-only table, an index that
 // cannot take a change) is a plain DatabaseError and touches nothing.
-#include "output/error.h"
+#include "errors/error.h"
 
 namespace xbase {
 

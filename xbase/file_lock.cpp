@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/lock_ranges.h"
 
 namespace xbase {

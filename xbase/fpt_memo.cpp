@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/errors.h"
 #include "xbase/posix_io.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "data/platform/temporary_directory.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/table.h"
 
 namespace xbase {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/errors.h"
 
 namespace xbase::io {

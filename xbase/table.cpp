@@ -5,7 +5,7 @@
 #include <cstring>
 #include <exception>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/companion_file.h"
 #include "xbase/dbf_file.h"
 #include "xbase/file_lock.h"

@@ -7,7 +7,7 @@ import sys
 import pytest
 
 SOURCE = os.environ.get("QUILLON_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE, "ui", "demo"))
+sys.path.insert(0, os.path.join(SOURCE, "demo", "ui"))
 from tmux_pane import Pane, wait_until  # noqa: E402,F401
 
 SHADE = "\u2591"

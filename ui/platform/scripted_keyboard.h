@@ -5,7 +5,7 @@
 #include <deque>
 #include <initializer_list>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "ui/platform/keyboard_driver.h"
 
 class ScriptedKeyboard : public KeyboardDriver {

@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "output/error.h"
+#include "errors/error.h"
 
 namespace {
 // What a signal handler needs to give the terminal back; plain data, since handlers may touch nothing

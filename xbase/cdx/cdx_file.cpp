@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/error.h"
+#include "errors/error.h"
 
 namespace xbase::cdx {
 

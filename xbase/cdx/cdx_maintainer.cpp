@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/index_image.h"
 #include "xbase/cdx/index_lock.h"
 #include "xbase/cdx/tag_tree.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "data/database.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/production_index.h"
 #include "xbase/cdx/tag_definition.h"
 #include "xbase/table.h"

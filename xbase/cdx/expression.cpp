@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/expression_node.h"
 #include "xbase/cdx/key_encoding.h"
 

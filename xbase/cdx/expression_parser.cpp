@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/expression.h"
 #include "xbase/cdx/expression_node.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/key_encoding.h"
 
 namespace xbase::cdx {

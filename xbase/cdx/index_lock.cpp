@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/lock_ranges.h"
 
 namespace xbase::cdx {

@@ -6,7 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/cdx_maintainer.h"
 #include "xbase/companion_file.h"
 #include "xbase/table.h"

@@ -1,6 +1,6 @@
 #include "xbase/cdx/tag_definition.h"
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/key_encoding.h"
 
 namespace xbase::cdx {

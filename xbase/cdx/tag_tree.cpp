@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/error.h"
+#include "errors/error.h"
 
 namespace xbase::cdx {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "output/error.h"
+#include "errors/error.h"
 #include "xbase/cdx/tag_header.h"
 #include <unistd.h>
 

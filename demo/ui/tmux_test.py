@@ -9,7 +9,7 @@ import pytest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_pane import Pane, wait_until  # noqa: E402
 
-DEMO = os.path.join(os.environ.get("QUILLON_BUILD", "build"), "ui", "demo", "ui_demo")
+DEMO = os.path.join(os.environ.get("QUILLON_BUILD", "build"), "demo", "ui", "ui_demo")
 SHADE = "\u2591"
 DESKTOP = 0x79
 STATUS = 0x74

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "output/console.h"
-#include "output/error_report.h"
+#include "shell/error_report.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -122,6 +122,7 @@ int unattended() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setUpConsoleStream();
     try {
         if (argc > 1 && (std::strncmp(argv[1], "/S", 2) == 0 || std::strncmp(argv[1], "/s", 2) == 0)) return unattended();
         theScreen->paintDesktop("Quillon UI demo");

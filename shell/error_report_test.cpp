@@ -1,4 +1,4 @@
-#include "output/error_report.h"
+#include "shell/error_report.h"
 
 #include <gtest/gtest.h>
 

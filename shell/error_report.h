@@ -1,6 +1,6 @@
 #pragma once
 // The two ways an error that ends an operation is shown: only its message text, never its kind.
-#include "output/error.h"
+#include "errors/error.h"
 
 // The line report, main's last word before it returns 1: on the next screen row, in teletype fashion
 // (control characters in the message act), with no line end after it. Where no full screen is up (the

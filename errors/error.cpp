@@ -1,4 +1,4 @@
-#include "output/error.h"
+#include "errors/error.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "output/error_report.h"
+#include "shell/error_report.h"
 
 #include "ui/screen.h"
 #include "ui/text_window.h"
