@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/database.h"
-#include "output/error.h"
+#include "errors/error.h"
 
 namespace {
 
