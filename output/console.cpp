@@ -9,18 +9,20 @@
 
 namespace {
 
-void writeAll(int fd, const char* bytes, std::size_t count) {
+// 0 when every byte arrived, else the errno of the write that failed.
+int writeAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t written = ::write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;   // a failing standard output loses the text, as the writers expect
+            return errno;
         }
         bytes += written;
         count -= static_cast<std::size_t>(written);
     }
+    return 0;
 }
 
 // Collects what the stream inserts and hands it on translated, at every flush (with unitbuf, after
@@ -33,6 +35,8 @@ public:
         deliver();
         sink_ = sink;
     }
+
+    int failure() const { return failure_; }
 
 protected:
     int_type overflow(int_type c) override {
@@ -67,13 +71,16 @@ private:
         }
         if (sink_ != nullptr) {
             sink_->write(translated, length);
-        } else {
-            writeAll(STDOUT_FILENO, translated, length);
+        } else if (failure_ == 0) {
+            // After the first failure nothing more is written: the transcript ends where it broke off
+            // rather than going on with a gap in it.
+            failure_ = writeAll(STDOUT_FILENO, translated, length);
         }
     }
 
     char pending_[kSize];
     ConsoleSink* sink_ = nullptr;
+    int failure_ = 0;
 };
 
 // Never destroyed: std::cout is flushed after every static destructor has run.
@@ -96,6 +103,11 @@ void setUpConsoleStream() {
 }
 
 void setConsoleSink(ConsoleSink* sink) { consoleBuffer().setSink(sink); }
+
+int consoleWriteFailure() {
+    std::cout.flush();
+    return consoleBuffer().failure();
+}
 
 std::ostream& operator<<(std::ostream& out, const TimeValue& value) {
     std::tm local{};

@@ -2,7 +2,9 @@
 // The console stream: std::cout, unit-buffered, every line end written as CR LF.
 // Each program sets it up once, first thing in main (setUpConsoleStream); every writer uses std::cout.
 // Line ends follow OS/2's text mode: each '\n' leaves as "\r\n", a '\r' already in front included
-// ("\r\n" leaves as "\r\r\n"). Write errors are not reported: a failing standard output loses text.
+// ("\r\n" leaves as "\r\r\n"). A failing standard output (a full disk, a reader gone) does not stop the
+// writers: the stream stays good, the text from the failure on is dropped, and consoleWriteFailure()
+// says why, so that the program can report the lost transcript once its work is done.
 // The stream's buffer is never destroyed, so writing during static destruction works, and what is
 // still pending when the program ends is flushed then.
 #include <ctime>
@@ -24,6 +26,10 @@ public:
     virtual void write(const char* bytes, std::size_t count) = 0;   // already CR LF translated
 };
 void setConsoleSink(ConsoleSink* sink);
+
+// Flushes the stream; then 0 when everything written to standard output arrived, else the errno of
+// the first write that failed (EPIPE needs SIGPIPE ignored, or the failed write ends the program).
+int consoleWriteFailure();
 
 // Installs the console stream on std::cout; idempotent. A program calls it first thing in main. Like
 // the standard insertion, a null const char* sets badbit: a writer whose text may be missing writes

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "errors/error.h"
 #include "output/console.h"
@@ -33,13 +35,26 @@ ExitCode runQuillon(const Options& options, const char* programPath)
     return ExitCode::ok;
 }
 
+// The transcript is the only record of a run: when standard output failed, the run still did its
+// work, but it ends with exit code 1 and says so on the line report.
+ExitCode reportLostTranscript(ExitCode code)
+{
+    const int failure = consoleWriteFailure();
+    if (failure == 0)
+        return code;
+    reportLine(Error(std::string("The transcript was lost: writing to standard output failed: ") +
+                     std::strerror(failure)));
+    return ExitCode::error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setUpConsoleStream();
-    // A transcript whose reader has gone (a closed pipe) must not kill a sort halfway: writes to it
-    // fail instead, and the sort goes on.
+    // A transcript whose reader has gone (quillon /S | logger, the logger ended) must not kill a sort
+    // halfway: writes to it fail with EPIPE instead, the sort goes on, and the lost transcript is
+    // reported at the end.
     std::signal(SIGPIPE, SIG_IGN);
 
     Options options;
@@ -55,13 +70,14 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? static_cast<int>(ExitCode::ok) : static_cast<int>(ExitCode::error);
     }
 
+    ExitCode code = ExitCode::error;
     try {
-        return static_cast<int>(runQuillon(options, argc > 0 && argv[0] != nullptr ? argv[0] : ""));
+        code = runQuillon(options, argc > 0 && argv[0] != nullptr ? argv[0] : "");
     } catch (const Error& error) {
         reportLine(error);
     } catch (const std::exception& error) {
         // The standard library's own failures (memory exhausted and the like) end the program alike.
         reportLine(Error(error.what()));
     }
-    return static_cast<int>(ExitCode::error);
+    return static_cast<int>(reportLostTranscript(code));
 }
