@@ -15,11 +15,10 @@
 
 namespace {
 
-// Positive codes: the last open or create failed (the next one resets the code).
+// Positive codes: the last open or create failed (the next one resets the code). The code says
+// nothing about any other table: each table's own failures are reported by that table's operations.
 constexpr int kOpenFailed = 1;
 constexpr int kCreateFailed = 2;
-// Negative: a table's files failed under the engine; nothing uses the engine after that.
-constexpr int kEngineFailed = -1;
 
 constinit EngineContext defaultEngine;
 
@@ -113,7 +112,6 @@ void Database::create()
 {
     if (!pendingFields_) throw DatabaseError("No database structure has been created.");
     const std::string failed = fileName_ + " cannot be created.";
-    if (engine_->errorCode() < 0) throw DatabaseError(failed);
     close();   // a table of this object that is still open is replaced, not leaked
     std::vector<xbase::FieldInfo> fields;
     for (const FieldDefinition& d : *pendingFields_)
@@ -136,7 +134,6 @@ void Database::open()
     if (!tableHandle_) {
         if (fileName_.empty()) throw DatabaseError("Attempt to open a database without initializing filename.");
         const std::string failed = fileName_ + " cannot be opened.";
-        if (engine_->errorCode() < 0) throw DatabaseError(failed);
         std::unique_ptr<xbase::Table> table;
         try {
             table = xbase::Table::open(toHostPath(fileName_));
@@ -156,19 +153,22 @@ void Database::close()
     if (!tableHandle_) return;
     xbase::Table* table = tableHandle_;
     tableHandle_ = nullptr;
+    const bool failedBefore = failed_;
+    failed_ = false;
     if (!engine_->owns(table)) return;   // the context has closed it already (program exit)
     engine_->unregisterTable(table);
     std::string reason;
+    bool failedNow = false;
     try {
-        table->close();
+        table->close();   // writes what is pending, even after an earlier failure
     } catch (const DatabaseError& e) {
-        engine_->setErrorCode(kEngineFailed);
+        failedNow = true;
         reason = " " + e.message();   // what went wrong in this close, for the sysop
     }
     delete table;
-    // As the engine reports it: the code after the close, which may be left over from an earlier
-    // failed open or create.
-    if (engine_->errorCode() != 0) throw DatabaseError(fileName_ + " cannot be closed." + reason);
+    // Only this close's own failure is reported, and not again when this table's files already failed
+    // and that failure was reported where it happened: an owner unwinding from it closes the table.
+    if (failedNow && !failedBefore) throw DatabaseError(fileName_ + " cannot be closed." + reason);
 }
 
 // ---- field access ----
@@ -192,8 +192,7 @@ DataField& Database::field(const std::string& name)
 xbase::Table& Database::table() const
 {
     if (!tableHandle_) throw DatabaseError(kInvalidDatabase);
-    if (engine_->errorCode() < 0)
-        throw DatabaseError(fileName_ + ": the table engine stopped after an earlier error.");
+    if (failed_) throw DatabaseError(fileName_ + ": not used again after an earlier failure of this table.");
     return *tableHandle_;
 }
 
@@ -204,10 +203,10 @@ auto Database::engineCall(Operation operation) const -> decltype(operation(std::
     try {
         return operation(t);
     } catch (const xbase::FormatError&) {
-        engine_->setErrorCode(kEngineFailed);
+        failed_ = true;
         throw;
     } catch (const xbase::IoError&) {
-        engine_->setErrorCode(kEngineFailed);
+        failed_ = true;
         throw;
     }
 }

@@ -32,8 +32,8 @@ public:
     EngineContext(const EngineContext&) = delete;
     EngineContext& operator=(const EngineContext&) = delete;
 
-    // 0 no error; positive: the last open or create failed; negative: the engine reported an error,
-    // after which every engine operation fails at once.
+    // 0: the last open or create succeeded; positive: it failed. Nothing else reads the code: a
+    // failure belongs to its table and is reported by that table's operation, never by another's.
     int errorCode() const { return errorCode_; }
     void setErrorCode(int code) { errorCode_ = code; }
 
@@ -66,6 +66,8 @@ public:
     // Opening, creating, closing.
     void create();                                // replaces an existing file; leaves the table open
     void open();                                  // opens if closed; always goes to record 1
+    // Closes the table, writing what is pending. Throws "<name> cannot be closed." only when this close
+    // fails and the table had not failed before: a failure is reported once, where it happened.
     void close();
     bool isValid() const { return tableHandle_ != nullptr; }
 
@@ -104,9 +106,10 @@ public:
 
 private:
     friend class DataField;
-    // The open table, or DatabaseError (closed table; engine stopped after an earlier failure).
+    // The open table, or DatabaseError (closed table; its files failed earlier).
     xbase::Table& table() const;
-    // Runs one engine operation; a damaged file or a failed read or write stops the engine.
+    // Runs one engine operation; a damaged file or a failed read or write stops this table: every
+    // further operation on it fails at once until it is closed. Other tables go on.
     template <typename Operation>
     auto engineCall(Operation operation) const -> decltype(operation(std::declval<xbase::Table&>()));
 
@@ -115,4 +118,5 @@ private:
     DataField fieldAccessor_;
     std::optional<std::vector<FieldDefinition>> pendingFields_;   // from addField or copyStructure, until create()
     EngineContext* engine_;
+    mutable bool failed_ = false;   // the open table's files failed under an operation (reported then)
 };

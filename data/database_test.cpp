@@ -176,7 +176,9 @@ TEST_F(DatabaseTest, OpenTwiceDoesNotReopenButGoesToRecordOne)
     db.close();
 }
 
-TEST_F(DatabaseTest, AFailedOpenMakesTheNextCloseOfAnotherTableReportFailure)
+// A failure is reported once, by the operation that failed: the code a failed open leaves behind never
+// turns the later, successful close of another table into a failure.
+TEST_F(DatabaseTest, AFailedOpenLeavesTheCloseOfAnotherTableAlone)
 {
     makeList("LIST.DBF", {"A.ZIP"});
     Database db(path("LIST"), &engine);
@@ -184,12 +186,15 @@ TEST_F(DatabaseTest, AFailedOpenMakesTheNextCloseOfAnotherTableReportFailure)
     db.field("DOSNAME").assign("KEPT.ZIP");
     Database missing(path("MISSING"), &engine);
     EXPECT_THROW(missing.open(), DatabaseError);
-    EXPECT_EQ(messageOf([&] { db.close(); }), path("LIST.DBF") + " cannot be closed.");
+    EXPECT_GT(engine.errorCode(), 0);
+    EXPECT_NO_THROW(db.close());
     EXPECT_FALSE(db.isValid());
-    db.open();   // a successful open resets the code; the change was written by the close
-    EXPECT_EQ(engine.errorCode(), 0);
-    EXPECT_STREQ(db.field("DOSNAME").text(), "KEPT.ZIP    ");
-    db.close();
+    Database unmade(path("NO/SUCH/DIR/LIST"), &engine);
+    unmade.addField("NAME", 'C', 5, 0);
+    db.open();
+    EXPECT_THROW(unmade.create(), DatabaseError);
+    EXPECT_STREQ(db.field("DOSNAME").text(), "KEPT.ZIP    ");   // the change was written by the close
+    EXPECT_NO_THROW(db.close());
 }
 
 TEST_F(DatabaseTest, FieldMessages)
@@ -461,7 +466,7 @@ TEST_F(DatabaseTest, AReadOnlyVersionRefusesChangesWithoutStoppingTheEngine)
     db.close();
 }
 
-TEST_F(DatabaseTest, AFailedReadStopsTheEngine)
+TEST_F(DatabaseTest, AFailedReadStopsThatTableAndNoOther)
 {
     {
         Database db(path("LIST"), &engine);
@@ -470,19 +475,30 @@ TEST_F(DatabaseTest, AFailedReadStopsTheEngine)
         for (int i = 0; i < 5000; ++i) appendFile(db, "FILE.ZIP");   // more than one read block
         db.close();
     }
+    makeList("OTHER.DBF", {"ONE"});
+    Database other(path("OTHER"), &engine);
+    other.open();
     Database db(path("LIST"), &engine);
     db.open();
     // Cut the file under the open table, as a lost share or another program might.
     std::string file = path("LIST.DBF");
     ASSERT_EQ(truncate(file.c_str(), 10), 0);
     EXPECT_THROW(db.go(5000), DatabaseError);
-    EXPECT_LT(engine.errorCode(), 0);
-    EXPECT_THROW(db.top(), DatabaseError);   // everything fails at once afterwards
-    Database other(path("OTHER"), &engine);
-    other.addField("X", 'C', 1, 0);
-    EXPECT_THROW(other.create(), DatabaseError);
-    EXPECT_THROW(db.close(), DatabaseError);
+    // Everything on that table fails at once afterwards, naming the table.
+    EXPECT_EQ(messageOf([&] { db.top(); }), path("LIST.DBF") + ": not used again after an earlier failure of this table.");
+    EXPECT_THROW(db.eof(), DatabaseError);
+    // The other tables go on, and the failed one is closed without being reported a second time.
+    other.field("DOSNAME").assign("TWO");
+    Database created(path("CREATED"), &engine);
+    created.addField("X", 'C', 1, 0);
+    EXPECT_NO_THROW(created.create());
+    EXPECT_NO_THROW(created.close());
+    EXPECT_NO_THROW(db.close());
     EXPECT_FALSE(db.isValid());
+    EXPECT_NO_THROW(other.close());
+    other.open();
+    EXPECT_STREQ(other.field("DOSNAME").text(), "TWO         ");
+    other.close();
 }
 
 // The default context closes what is still open when the program ends.

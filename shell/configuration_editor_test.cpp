@@ -179,4 +179,17 @@ TEST_F(ConfigurationEditorTest, ATableWithoutTheFieldIsRefusedWithItsName)
     }
 }
 
+// The start that created the table runs a sort that fails on a table it cannot open, then the editor:
+// that earlier failure is not reported again when the editor closes the configuration table.
+TEST_F(ConfigurationEditorTest, ClosesTheTableCreatedInTheSameStartWithoutAFalseFailure)
+{
+    loadConfiguration(application);   // no table yet: created, and still open
+    Database missing("NOSUCH\\FE000001.DBF");
+    EXPECT_THROW(missing.open(), DatabaseError);
+    keys.play({'D', ':', Key::escape, 'y'});
+    EXPECT_NO_THROW(editConfiguration(application));
+    EXPECT_EQ(application.velsetPath, "D:\\");
+    EXPECT_EQ(stored("VELSETPATH"), "D:\\");
+}
+
 }  // namespace

@@ -29,8 +29,9 @@ SortRun::~SortRun()
     try {
         close();
     } catch (const Error& failure) {
-        // Reached while an earlier error unwinds the run: that one is reported by the caller, this one
-        // goes on the transcript rather than ending the program.
+        // Reached while an earlier error unwinds the run; the caller reports that one. A close reports
+        // only its own failure, never the error being unwound again (nor an earlier failure of the same
+        // table): this is a second, separate loss, so it goes on the transcript rather than nowhere.
         std::cout << "ERROR: " << failure.message() << std::endl;
     }
 }

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from bbs_fixture import entry, list_summary, marked
+from bbs_fixture import entry, list_summary, marked, transcript_lines
 
 
 def start(bbs, *args, stdout):
@@ -45,3 +45,41 @@ def test_a_transcript_that_cannot_be_written_is_reported_after_the_run_did_its_w
     assert bbs.exists("UTILS/B.ZIP") and not bbs.exists("TIC/B.ZIP")
     assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP"]
     assert list_summary(bbs.list_path("FE000001.DBF")) == []
+
+
+def test_a_list_that_cannot_be_opened_is_reported_once_and_the_run_ends_normally(make_bbs):
+    bbs = make_bbs()
+    bbs.add_area("BROKEN", "BROKEN", 3, "A damaged list")
+    bbs.write_control_tables()
+    with open(bbs.list_path("FE000003.DBF"), "wb") as f:
+        f.write(b"not a table")
+    bbs.put_file("TIC/A.ZIP", 10)
+    bbs.put_file("TIC/B.ZIP", 10)
+    # The failed open is the last open before the TIC list is put back.
+    bbs.write_list("FE000001.DBF", entry("A.ZIP", [marked("a", "UTILS")]) + entry("B.ZIP", [marked("b", "BROKEN")]))
+
+    result = bbs.run("/S")
+
+    assert (result.returncode, result.stderr) == (0, b"")
+    lines = transcript_lines(result.stdout)
+    errors = [line for line in lines if line.startswith("ERROR: ")]
+    assert len(errors) == 1 and "FE000003.$$$ cannot be opened." in errors[0], lines
+    assert not any("cannot be closed" in line for line in lines)
+    assert lines[-1] == "Sorting: " + bbs.home + "DIRFILES\\2\\FE000002.$$$"
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP"]
+    assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:B.ZIP"]
+    assert bbs.exists("TIC/B.ZIP") and bbs.exists("UTILS/A.ZIP")
+
+
+def test_an_error_that_ends_the_run_is_reported_once_and_unwinding_adds_nothing(make_bbs):
+    bbs = make_bbs()
+    os.unlink(bbs.host("AREAS/TICFILES.DBF"))
+    bbs.put_file("TIC/N.ZIP", 10)
+    bbs.write_filebone("AREA NEWONE 0 ! New files\n")
+    bbs.write_list("FE000001.DBF", entry("N.ZIP", [marked("n", "NEWONE")]))
+
+    result = bbs.run("/S")
+
+    assert result.returncode == 1
+    assert result.stderr == b"\r\n" + (bbs.home + "AREAS\\TICFILES.DBF cannot be opened.").encode()
+    assert not any(line.startswith("ERROR") for line in transcript_lines(result.stdout))
