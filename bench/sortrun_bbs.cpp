@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "errors/error.h"
-#include "sorter/bbs_builder.h"
 #include "sorter/file_list.h"
+#include "testing/bbs_builder.h"
 
 namespace fs = std::filesystem;
 

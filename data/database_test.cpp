@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "data/platform/temporary_directory.h"
 #include "errors/error.h"
+#include "testing/temporary_directory.h"
 #include "xbase/table.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "data/database.h"
-#include "data/platform/temporary_directory.h"
 #include "errors/error.h"
+#include "testing/temporary_directory.h"
 #include "xbase/table.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "data/platform/fault_injection.h"
 #include "data/platform/host_path.h"
 #include "data/platform/system_file_services.h"
-#include "data/platform/temporary_directory.h"
 #include "errors/error.h"
+#include "testing/temporary_directory.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "data/platform/host_path.h"
-#include "data/platform/temporary_directory.h"
 #include "errors/error.h"
+#include "testing/temporary_directory.h"
 
 namespace {
 

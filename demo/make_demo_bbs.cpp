@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "errors/error.h"
-#include "sorter/bbs_builder.h"
+#include "testing/bbs_builder.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include "data/database.h"
 #include "shell/application.h"
 #include "shell/configuration.h"
-#include "shell/shell_ui_test_fixture.h"
+#include "testing/shell_ui_test_fixture.h"
 #include "ui/platform/key_codes.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "data/platform/temporary_directory.h"
 #include "errors/error.h"
+#include "testing/temporary_directory.h"
 
 // Each test works in a fresh directory, as the program works in its own.
 class ConfigurationTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/ui_test_fixture.h"
+#include "testing/ui_test_fixture.h"
 
 namespace {
 using ErrorReportTest = UiTest;

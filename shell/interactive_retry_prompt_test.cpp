@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/shell_ui_test_fixture.h"
+#include "testing/shell_ui_test_fixture.h"
 #include "ui/platform/key_codes.h"
 
 namespace {

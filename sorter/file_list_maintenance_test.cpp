@@ -2,7 +2,7 @@
 
 #include "data/platform/file_services.h"
 #include "sorter/area_directory.h"
-#include "sorter/sorter_test_world.h"
+#include "testing/sorter_test_world.h"
 
 using Lines = std::vector<std::string>;
 

@@ -2,7 +2,7 @@
 
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
-#include "sorter/sorter_test_world.h"
+#include "testing/sorter_test_world.h"
 
 using Lines = std::vector<std::string>;
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "data/database.h"
-#include "data/platform/temporary_directory.h"
+#include "testing/temporary_directory.h"
+#include "testing/ui_test_fixture.h"
 #include "ui/number_field.h"
 #include "ui/table_form.h"
-#include "ui/ui_test_fixture.h"
 #include "ui/value_fields.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "testing/ui_test_fixture.h"
 #include "ui/key_reader.h"
 #include "ui/number_field.h"
-#include "ui/ui_test_fixture.h"
 #include "ui/value_fields.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui_test_fixture.h"
+#include "testing/ui_test_fixture.h"
 
 namespace {
 // An entry that records its runs and scribbles over the screen, as real actions do.

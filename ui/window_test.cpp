@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/ui_test_fixture.h"
+#include "testing/ui_test_fixture.h"
 
 namespace {
 using WindowTest = UiTest;

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <random>
 
-#include "data/platform/temporary_directory.h"
 #include "errors/error.h"
+#include "testing/temporary_directory.h"
 #include "xbase/table.h"
 
 namespace xbase {

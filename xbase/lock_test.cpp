@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "data/platform/temporary_directory.h"
+#include "testing/temporary_directory.h"
 #include "xbase/lock_ranges.h"
 #include "xbase/table.h"
 

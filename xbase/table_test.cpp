@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "data/platform/temporary_directory.h"
+#include "testing/temporary_directory.h"
 #include "xbase/dbf_format.h"
 #include "xbase/errors.h"
 

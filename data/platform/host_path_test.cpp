@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "data/platform/file_services.h"
-#include "data/platform/temporary_directory.h"
+#include "testing/temporary_directory.h"
 
 namespace {
 

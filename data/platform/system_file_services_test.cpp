@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/platform/file_identity.h"
-#include "data/platform/temporary_directory.h"
+#include "testing/temporary_directory.h"
 
 namespace {
 

@@ -2,12 +2,10 @@
 import os
 import signal
 import subprocess
-import sys
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_pane import Pane, wait_until  # noqa: E402
+from tmux_pane import Pane, wait_until
 
 DEMO = os.path.join(os.environ.get("QUILLON_BUILD", "build"), "demo", "ui", "ui_demo")
 SHADE = "\u2591"

@@ -1,11 +1,6 @@
-import os
-import sys
-
 import pytest
 
-sys.path.insert(0, os.path.dirname(__file__))
-
-from bbs_fixture import Bbs  # noqa: E402
+from bbs_fixture import Bbs
 
 
 @pytest.fixture

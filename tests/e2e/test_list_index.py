@@ -1,16 +1,12 @@
 """File lists with a production index (.CDX, written by the independent fixture writer): after quillon /S
 each list's index holds exactly the keys of its final records, as index_dump reads them."""
-import os
 import shutil
 import subprocess
-import sys
 
 import pytest
 
+import cdx_fixture as fx
 from bbs_fixture import entries, entry, marked, operations_of_a_run
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "xbase", "cdx", "testdata"))
-import cdx_fixture as fx  # noqa: E402
 
 TAGS = [
     dict(name="DOSNAME", key="UPPER(dosname)", keylen=12, numeric=False,

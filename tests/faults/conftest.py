@@ -1,12 +1,8 @@
-import os
 import shutil
-import sys
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(__file__))
-
-import faults_world  # noqa: E402
+import faults_world
 
 
 @pytest.fixture(scope="module")

@@ -9,8 +9,7 @@ import sys
 
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), 'testdata'))
-import cdx_fixture as fx  # noqa: E402
+import cdx_fixture as fx
 
 BUILD = os.environ.get('QUILLON_BUILD', '')
 TOOL = os.path.join(BUILD, 'xbase', 'cdx', 'cdx_table_tool')

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "data/database.h"
-#include "data/platform/temporary_directory.h"
-#include "sorter/bbs_builder.h"
 #include "sorter/retry_prompt.h"
 #include "sorter/sort_run.h"
 #include "sorter/sorter_settings.h"
+#include "testing/bbs_builder.h"
+#include "testing/temporary_directory.h"
 
 // One complete sort run, as the command line makes it.
 inline void runOnce(const SorterSettings& settings, RetryPrompt& prompt)

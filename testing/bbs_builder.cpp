@@ -1,4 +1,4 @@
-#include "sorter/bbs_builder.h"
+#include "testing/bbs_builder.h"
 
 #include <algorithm>
 #include <ctime>

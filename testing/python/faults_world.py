@@ -6,11 +6,9 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 
-from bbs_fixture import Bbs, entries, entry, marked, read_table, run_program  # noqa: E402
+from bbs_fixture import Bbs, entries, entry, marked, read_table, run_program
 
 AREAS = {"UTILS": "UTILS", "GAMES": "GAMES", "DOCS": "DOCS", "MUSIC": "MUSIC"}
 NEW_AREA = "NEWSTUFF"

@@ -2,13 +2,10 @@
 python3-dbf. The pane machinery (start held, exit status, terminal modes, attributes) is the UI test's."""
 import os
 import shlex
-import sys
 
 import pytest
 
-SOURCE = os.environ.get("QUILLON_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE, "demo", "ui"))
-from tmux_pane import Pane, wait_until  # noqa: E402,F401
+from tmux_pane import Pane, wait_until  # noqa: F401
 
 SHADE = "\u2591"
 DESKTOP = 0x79

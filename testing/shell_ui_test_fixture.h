@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/platform/temporary_directory.h"
+#include "testing/temporary_directory.h"
 #include "ui/keyboard.h"
 #include "ui/platform/memory_screen.h"
 #include "ui/platform/scripted_keyboard.h"
