@@ -82,7 +82,7 @@ void fillRecord(Table& t, std::mt19937& rnd) {
 }
 
 double timeAppends(const std::string& path) {
-    auto table = Table::open(path);
+    auto table = Table::open(path, &xbase::cdx::openForTable);
     std::mt19937 rnd(99);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < appends; ++i) {
@@ -97,7 +97,6 @@ double timeAppends(const std::string& path) {
 }  // namespace
 
 int main() {
-    xbase::cdx::installProductionIndexes();
     const fs::path dir = fs::temp_directory_path() / ("engine_index_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string plain = (dir / "PLAIN.DBF").string(), indexed = (dir / "INDEXED.DBF").string();

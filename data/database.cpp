@@ -22,9 +22,6 @@ constexpr int kCreateFailed = 2;
 
 constinit EngineContext defaultEngine;
 
-// Every table opened through the engine keeps its production index true.
-const bool productionIndexesInstalled = (xbase::cdx::installProductionIndexes(), true);
-
 const char* const kInvalidDatabase = "Attempt to access invalid database.";
 
 }  // namespace
@@ -136,7 +133,8 @@ void Database::open()
         const std::string failed = fileName_ + " cannot be opened.";
         std::unique_ptr<xbase::Table> table;
         try {
-            table = xbase::Table::open(toHostPath(fileName_));
+            // Every table opened through the engine keeps its production index true.
+            table = xbase::Table::open(toHostPath(fileName_), &xbase::cdx::openForTable);
         } catch (const DatabaseError& e) {
             engine_->setErrorCode(kOpenFailed);
             throw DatabaseError(failureMessage(failed, e));

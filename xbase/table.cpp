@@ -14,8 +14,6 @@
 
 namespace xbase {
 
-ProductionIndexOpener openProductionIndex = nullptr;
-
 namespace {
 
 // Field names are ASCII; the C library's toupper would also consult the locale on every call.
@@ -55,12 +53,16 @@ Table::~Table()
     }
 }
 
-std::unique_ptr<Table> Table::open(const std::string& hostPath)
+std::unique_ptr<Table> Table::open(const std::string& hostPath, ProductionIndexOpener openIndex)
 {
     std::unique_ptr<Table> table(new Table(DbfFile::open(hostPath)));
     table->openMemo(false);
-    if (table->hasProductionIndex_ && openProductionIndex)
-        table->maintainer_ = openProductionIndex(*table, table->cdxPath_);
+    if (table->hasProductionIndex_) {
+        if (openIndex)
+            table->maintainer_ = openIndex(*table, table->cdxPath_);
+        else
+            table->indexWithoutOpener_ = true;
+    }
     table->top();
     return table;
 }
@@ -109,7 +111,7 @@ void Table::close()
 }
 
 const std::string& Table::path() const { return dbf_->path(); }
-bool Table::writable() const { return dbf_->writable(); }
+bool Table::writable() const { return dbf_->writable() && !indexWithoutOpener_; }
 long Table::recordCount() const { return static_cast<long>(dbf_->recordCount()); }
 
 int Table::fieldIndex(const std::string& name) const
@@ -145,6 +147,8 @@ int Table::fieldIndex(const std::string& name) const
 void Table::requireWritable() const
 {
     if (!dbf_->writable()) throw DatabaseError(dbf_->readOnlyReason());
+    if (indexWithoutOpener_)
+        throw DatabaseError(dbf_->path() + " has a production index that is not kept by this opening; not changed.");
 }
 
 void Table::checkIndex()
@@ -442,6 +446,10 @@ void Table::unlock()
     locked_ = false;
 }
 
-void Table::setIndexMaintainer(std::unique_ptr<IndexMaintainer> maintainer) { maintainer_ = std::move(maintainer); }
+void Table::setIndexMaintainer(std::unique_ptr<IndexMaintainer> maintainer)
+{
+    maintainer_ = std::move(maintainer);
+    indexWithoutOpener_ = false;
+}
 
 }  // namespace xbase

@@ -19,10 +19,10 @@ class DbfFile;
 class FptMemo;
 class Table;
 
-// Opens the production index (.CDX) of a table whose header says it has one. The CDX layer installs
-// it at start-up; while it is null such tables open and work without index maintenance.
+// Opens the production index (.CDX) of a table whose header says it has one: the index's
+// maintainer, or null where this table's index is deliberately not kept (the CDX layer's opener
+// returns null for a working copy, which is not a ".DBF", and when there is no index file).
 using ProductionIndexOpener = std::unique_ptr<IndexMaintainer> (*)(Table& table, const std::string& cdxPath);
-extern ProductionIndexOpener openProductionIndex;
 
 // What skip() returns.
 inline constexpr int kMoved = 0;
@@ -32,8 +32,11 @@ inline constexpr int kAtEnd = 3;      // moved past the last record: eof() is tr
 class Table {
 public:
     // Opens a table (and its memo file). A table whose version this engine does not write opens
-    // read-only: any change then throws DatabaseError saying why.
-    static std::unique_ptr<Table> open(const std::string& hostPath);
+    // read-only: any change then throws DatabaseError saying why. A table whose header says it has a
+    // production index gets its maintainer from openIndex; opened without an opener it can be read,
+    // but refuses every change (writable() is false) until setIndexMaintainer() is called, rather
+    // than leave the index stale.
+    static std::unique_ptr<Table> open(const std::string& hostPath, ProductionIndexOpener openIndex = nullptr);
     // Creates an empty FoxPro 2.x table (and an empty memo file when a field is a memo), replacing any
     // files of those names, and opens it. D, L and M widths are fixed at 8, 1 and 10.
     static std::unique_ptr<Table> create(const std::string& hostPath, const std::vector<FieldInfo>& fields);
@@ -103,7 +106,7 @@ public:
     bool locked() const { return locked_; }
 
     // The production index: the header flag says whether there is one; a maintainer is attached by
-    // openProductionIndex on open, or by the caller.
+    // the opener given to open(), or by the caller (which then answers for the index, even with null).
     bool hasProductionIndex() const { return hasProductionIndex_; }
     void setIndexMaintainer(std::unique_ptr<IndexMaintainer> maintainer);
     IndexMaintainer* indexMaintainer() const { return maintainer_.get(); }
@@ -142,6 +145,7 @@ private:
     bool appending_ = false;
     bool locked_ = false;
     bool hasProductionIndex_ = false;
+    bool indexWithoutOpener_ = false;          // flagged, opened without an opener: changes refused
     bool indexDeferred_ = false;               // changes since deferIndexMaintenance() not yet in the index
     std::string cdxPath_;
 };

@@ -295,7 +295,7 @@ TEST_F(TableTest, AnIndexThatRefusesLeavesTheTableUntouched)
     EXPECT_EQ(readFile(path), before);
 }
 
-TEST_F(TableTest, OpensTheProductionIndexThroughTheHook)
+TEST_F(TableTest, OpensTheProductionIndexThroughTheOpenerItIsGiven)
 {
     Bytes file = readFile("testdata/foxmemo.dbf");
     file[28] = dbf::kHasProductionIndex;
@@ -309,15 +309,14 @@ TEST_F(TableTest, OpensTheProductionIndexThroughTheHook)
     std::vector<std::string> calls;
     log = &calls;
     openedWith.clear();
-    openProductionIndex = [](Table& table, const std::string& cdxPath) -> std::unique_ptr<IndexMaintainer> {
+    ProductionIndexOpener opener = [](Table& table, const std::string& cdxPath) -> std::unique_ptr<IndexMaintainer> {
         openedWith = cdxPath;
         return std::make_unique<RecordingIndex>(log);
     };
-    auto plain = Table::open(dir / "notes.dbf");
+    auto plain = Table::open(dir / "notes.dbf", opener);
     EXPECT_FALSE(plain->hasProductionIndex());
     EXPECT_EQ(openedWith, "");
-    auto indexed = Table::open(dir / "rooms.dbf");
-    openProductionIndex = nullptr;
+    auto indexed = Table::open(dir / "rooms.dbf", opener);
     EXPECT_TRUE(indexed->hasProductionIndex());
     EXPECT_EQ(openedWith, dir / "rooms.cdx");
     ASSERT_NE(indexed->indexMaintainer(), nullptr);
@@ -327,7 +326,8 @@ TEST_F(TableTest, OpensTheProductionIndexThroughTheHook)
     EXPECT_EQ(calls, (std::vector<std::string>{"check", "rebuild 1:ABC 2:X  ", "close"}));
 }
 
-TEST_F(TableTest, ATableWithAnIndexFlagButNoIndexLayerStillWorks)
+// Changing such a table would leave its index stale for the BBS, which reads through the index.
+TEST_F(TableTest, ATableWithAnIndexFlagOpenedWithoutAnOpenerCanBeReadButRefusesChanges)
 {
     Bytes file = readFile("testdata/foxmemo.dbf");
     file[28] = dbf::kHasProductionIndex;
@@ -335,9 +335,24 @@ TEST_F(TableTest, ATableWithAnIndexFlagButNoIndexLayerStillWorks)
     std::filesystem::copy_file("testdata/foxmemo.fpt", dir / "MEMO.FPT");
     auto t = Table::open(dir / "MEMO.DBF");
     EXPECT_TRUE(t->hasProductionIndex());
-    setField(*t, 0, "CHANGED");
+    EXPECT_FALSE(t->writable());
+    EXPECT_EQ(t->recordCount(), 2);
+    EXPECT_NO_THROW(t->memo(t->fieldIndex("DESC")));
+    EXPECT_THROW(setField(*t, 0, "CHANGED"), DatabaseError);
+    EXPECT_THROW(t->appendBlank(), DatabaseError);
+    EXPECT_THROW(t->deleteRecord(), DatabaseError);
+    EXPECT_THROW(t->pack(), DatabaseError);
     t->close();
-    EXPECT_EQ(readFile(dir / "MEMO.DBF")[28], dbf::kHasProductionIndex);
+    EXPECT_EQ(readFile(dir / "MEMO.DBF"), file);
+
+    // A caller that attaches the index's keeper itself answers for it: changes are taken again.
+    auto kept = Table::open(dir / "MEMO.DBF");
+    std::vector<std::string> calls;
+    kept->setIndexMaintainer(std::make_unique<RecordingIndex>(&calls));
+    EXPECT_TRUE(kept->writable());
+    setField(*kept, 0, "CHANGED");
+    kept->close();
+    EXPECT_NE(readFile(dir / "MEMO.DBF"), file);
 }
 
 TEST_F(TableTest, WholeTableLocksExcludeOtherDescriptorsOfThisProcess)

@@ -45,8 +45,6 @@ void setProductionIndexFlag(const std::string& tablePath) {
 
 }  // namespace
 
-void installProductionIndexes() { xbase::openProductionIndex = &openForTable; }
-
 std::unique_ptr<IndexMaintainer> openForTable(Table& table, const std::string& cdxPath) {
     if (!hasDbfExtension(table.path()) || !fileExists(cdxPath)) return nullptr;
     auto maintainer = maintainerFor(table, cdxPath);

@@ -15,11 +15,7 @@ class Table;
 
 namespace xbase::cdx {
 
-// Makes every table opened from now on (whose header flag says it has a production index) keep
-// that index true. Called once by the engine context.
-void installProductionIndexes();
-
-// The opener installed above: the maintainer of the table's index at cdxPath, or null when the
+// The opener to hand to Table::open for tables whose production index is kept true: the maintainer of the table's index at cdxPath, or null when the
 // table is not a ".DBF" or the index file does not exist. Problems of the index itself do not fail
 // the open; they make the maintainer's checkWritable() refuse every change.
 std::unique_ptr<IndexMaintainer> openForTable(Table& table, const std::string& cdxPath);

@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
     const std::string table = argv[1], command = argv[2];
     try {
         if (command == "dumptags") return dumpTags(table, argv[3]);
-        xbase::cdx::installProductionIndexes();
         if (command == "rebuild") {
             xbase::cdx::rebuildProductionIndex(table);
             return 0;

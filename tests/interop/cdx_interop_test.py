@@ -12,7 +12,7 @@ import pytest
 import cdx_fixture as fx
 
 BUILD = os.environ.get('QUILLON_BUILD', '')
-TOOL = os.path.join(BUILD, 'xbase', 'cdx', 'cdx_table_tool')
+TOOL = os.path.join(BUILD, 'tests', 'interop', 'cdx_table_tool')
 CORPUS = os.path.join(os.path.dirname(__file__), '..', '..', '..', 'shared', 'corpus')
 if not os.path.isdir(CORPUS):
     CORPUS = '/work/shared/corpus'
