@@ -3,10 +3,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <iostream>
-#include <poll.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
+
+#include "ui/platform/single_key.h"
 
 namespace {
 
@@ -30,37 +30,8 @@ void showOnTerminal(const std::string& lines)
 
 }  // namespace
 
-int readOneTerminalKey()
-{
-    termios saved{};
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0)
-        return 0;
-    termios raw = saved;
-    raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-
-    unsigned char byte = 0;
-    int key = 0;
-    if (::read(STDIN_FILENO, &byte, 1) == 1) {
-        key = byte;
-        // Function and cursor keys arrive as Escape followed by more bytes within a few milliseconds;
-        // only a lone Escape gives up.
-        pollfd more{STDIN_FILENO, POLLIN, 0};
-        if (key == escapeKey && ::poll(&more, 1, 25) > 0) {
-            key = 0;
-            unsigned char rest[32];
-            while (::poll(&more, 1, 25) > 0 && ::read(STDIN_FILENO, rest, sizeof rest) > 0) {
-            }
-        }
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return key;
-}
-
 UnattendedRetryPrompt::UnattendedRetryPrompt()
-    : UnattendedRetryPrompt(readOneTerminalKey, ::isatty(STDIN_FILENO) == 1,
+    : UnattendedRetryPrompt([] { return readSingleKey(STDIN_FILENO); }, ::isatty(STDIN_FILENO) == 1,
                             [] { std::this_thread::sleep_for(std::chrono::seconds(1)); })
 {
 }

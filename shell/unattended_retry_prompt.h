@@ -12,7 +12,7 @@ public:
     static constexpr int unansweredRetries = 10;
 
     // readKey: one key from the terminal, or nothing when standard input is no terminal; the default
-    // reads standard input. pause: the wait between unanswered retries (about a second).
+    // reads one key from standard input (readSingleKey). pause: the wait between unanswered retries (about a second).
     UnattendedRetryPrompt();
     UnattendedRetryPrompt(std::function<int()> readKey, bool haveTerminal, std::function<void()> pause);
 
@@ -23,7 +23,3 @@ private:
     bool haveTerminal_;
     std::function<void()> pause_;
 };
-
-// One key from the terminal on standard input, read in raw mode for this key only: the byte of a
-// character key, 27 for a lone Escape, 0 for any other sequence (a function or cursor key).
-int readOneTerminalKey();
