@@ -18,6 +18,13 @@ void loadConfiguration(Application& application)
         return;
     }
     table.open();
+    if (table.eof()) {
+        // What a first start cut short before its record reached the disk left behind (REVISION would
+        // read as blank and refuse every later start without saying why).
+        table.close();
+        throw Error(table.fileName() + " holds no record: delete it and start Quillon again to make a new "
+                    "one (then set VELSETPATH and TICAREA), or add one record with REVISION 1.000 to it.");
+    }
     if (table.field("REVISION").asDouble() < application.revision)
         throw Error("REVISION");
     readSettings(application);
@@ -43,4 +50,7 @@ void createConfiguration(Application& application)
     table.field("REVISION").assignDouble(application.revision);
     table.field("VELSETPATH").assign(application.velsetPath);
     table.field("TICAREA").assign(application.ticArea);
+    // On the disk before anything else happens: a first start ended by a signal (a closed window, a
+    // dropped connection) must not leave a table without its record.
+    table.sync();
 }

@@ -74,3 +74,23 @@ TEST_F(ConfigurationTest, RefusesALowerBlankOrNonNumericRevision)
         application.configurationTable.close();
     }
 }
+
+TEST_F(ConfigurationTest, ATableWithoutARecordIsRefusedWithHowToMendIt)
+{
+    std::filesystem::create_directories("CTL");
+    Database empty("CTL\\_GSET");
+    empty.addField("REVISION", 'N', 6, 3);
+    empty.addField("VELSETPATH", 'C', 45, 0);
+    empty.addField("TICAREA", 'C', 8, 0);
+    empty.create();
+    empty.close();
+    Application application;
+    try {
+        loadConfiguration(application);
+        ADD_FAILURE() << "accepted a table without a record";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "CTL\\_GSET.DBF holds no record: delete it and start Quillon again to make a new "
+                               "one (then set VELSETPATH and TICAREA), or add one record with REVISION 1.000 to it.");
+    }
+    EXPECT_FALSE(application.configurationTable.isValid());
+}
