@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "data/platform/host_path.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "xbase/cdx/production_index.h"
 #include "xbase/errors.h"
@@ -99,7 +100,7 @@ namespace {
 std::string failureMessage(const std::string& base, const DatabaseError& error)
 {
     if (dynamic_cast<const xbase::FormatError*>(&error) || dynamic_cast<const xbase::DefinitionError*>(&error))
-        return base + " " + error.message();
+        return base + " " + displayable(error.message());
     return base;
 }
 
@@ -108,7 +109,7 @@ std::string failureMessage(const std::string& base, const DatabaseError& error)
 void Database::create()
 {
     if (!pendingFields_) throw DatabaseError("No database structure has been created.");
-    const std::string failed = fileName_ + " cannot be created.";
+    const std::string failed = displayable(fileName_) + " cannot be created.";
     close();   // a table of this object that is still open is replaced, not leaked
     std::vector<xbase::FieldInfo> fields;
     for (const FieldDefinition& d : *pendingFields_)
@@ -130,7 +131,7 @@ void Database::open()
 {
     if (!tableHandle_) {
         if (fileName_.empty()) throw DatabaseError("Attempt to open a database without initializing filename.");
-        const std::string failed = fileName_ + " cannot be opened.";
+        const std::string failed = displayable(fileName_) + " cannot be opened.";
         std::unique_ptr<xbase::Table> table;
         try {
             // Every table opened through the engine keeps its production index true.
@@ -161,12 +162,12 @@ void Database::close()
         table->close();   // writes what is pending, even after an earlier failure
     } catch (const DatabaseError& e) {
         failedNow = true;
-        reason = " " + e.message();   // what went wrong in this close, for the sysop
+        reason = " " + displayable(e.message());   // what went wrong in this close, for the sysop
     }
     delete table;
     // Only this close's own failure is reported, and not again when this table's files already failed
     // and that failure was reported where it happened: an owner unwinding from it closes the table.
-    if (failedNow && !failedBefore) throw DatabaseError(fileName_ + " cannot be closed." + reason);
+    if (failedNow && !failedBefore) throw DatabaseError(displayable(fileName_) + " cannot be closed." + reason);
 }
 
 // ---- field access ----
@@ -190,7 +191,7 @@ DataField& Database::field(const std::string& name)
 xbase::Table& Database::table() const
 {
     if (!tableHandle_) throw DatabaseError(kInvalidDatabase);
-    if (failed_) throw DatabaseError(fileName_ + ": not used again after an earlier failure of this table.");
+    if (failed_) throw DatabaseError(displayable(fileName_) + ": not used again after an earlier failure of this table.");
     return *tableHandle_;
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "output/console.h"
 #include "shell/application.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
         reportLine(error);
     } catch (const std::exception& error) {
         // The standard library's own failures (memory exhausted and the like) end the program alike.
-        reportLine(Error(error.what()));
+        reportLine(Error(displayable(error.what())));
     }
     return static_cast<int>(reportLostTranscript(code));
 }

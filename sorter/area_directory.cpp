@@ -2,6 +2,7 @@
 
 #include "data/file_helpers.h"
 #include "data/platform/slot_lock.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
@@ -32,7 +33,7 @@ void AreaDirectory::resolve(Database& tickAreas)
         checkDiskFields(disks);
         disks.top();
         if (disks.locate("DISKNAME", diskName_, CaseCompare::ignoreCase))
-            throw Error(diskName_ + ": diskname not found in _DNAMES.DBF");
+            throw Error(displayable(diskName_) + ": diskname not found in _DNAMES.DBF");
         driveLetter_ = disks.field("DRIVELETTE").firstChar();
         onLine_ = disks.field("ONLINE").asLong() != 0;
         cdRom_ = disks.field("CDROM").asLong() != 0;
@@ -61,7 +62,8 @@ void AreaDirectory::prepareWorkingCopy()
     // The list directory and the sibling names are defined only for names of the form FE000000.DBF; a
     // name with a separator in it would also reach outside DIRFILES.
     if (!bbs::isFileListName(listName_))
-        throw Error(tickArea_ + ": DIRFILE \"" + listName_ + "\" is not a file list name like FE000001.DBF");
+        throw Error(displayable(tickArea_) + ": DIRFILE \"" + displayable(listName_) +
+                    "\" is not a file list name like FE000001.DBF");
 
     listDirectory_ = bbs::listDirectory(settings_.homeDirectory, listName_);
     const std::string namedList = listDirectory_ + listName_;   // as DIRFILE spells it
@@ -81,7 +83,7 @@ void AreaDirectory::prepareWorkingCopy()
     // put in place here.
     restoreReadyList(listDirectory_ + bbs::readyListOf(listName_), namedList);
     if (dosCopy(namedList, listDirectory_ + workingName) != 0)
-        throw Error("Can't create temporary file for:\r\n" + namedList);
+        throw Error("Can't create temporary file for:\r\n" + displayable(namedList));
     workingCopyMade_ = true;
 
     listName_ = workingName;

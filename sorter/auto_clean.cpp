@@ -3,6 +3,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "errors/displayable.h"
 #include "output/console.h"
 #include "sorter/area_directory.h"
 #include "sorter/bbs_paths.h"
@@ -12,8 +13,8 @@
 void AreaDirectory::autoClean()
 {
     std::cout << "AUTO-CLEANING: " << TimeValue{std::time(nullptr)} << std::endl;
-    std::cout << "  Directory: " << fileArea_ << " - " << listName_ << std::endl;
-    std::cout << "  Disk: " << diskName_ << std::endl;
+    std::cout << "  Directory: " << displayable(fileArea_) << " - " << displayable(listName_) << std::endl;
+    std::cout << "  Disk: " << displayable(diskName_) << std::endl;
     std::cout << "  Scanning directory..." << std::endl;
     listing_.build(directoryPath_);
 
@@ -27,9 +28,9 @@ void AreaDirectory::autoClean()
             listing_.removeCurrent();
         } else if (bbs::staysInDirectory(name) && isNotRegularFile(directoryPath_ + bbs::fileNameOnDisk(name))) {
             // Not a file the area can list, and not gone either: the entry stays for the sysop to see.
-            std::cout << "    " << name << " is not a regular file; left as it is." << std::endl;
+            std::cout << "    " << displayable(name) << " is not a regular file; left as it is." << std::endl;
         } else {
-            std::cout << "    " << name << " not found." << std::endl;
+            std::cout << "    " << displayable(name) << " not found." << std::endl;
             if (!fileList_.isDeleted())
                 filesToKeep_.insert(fileList_.recordNumber());
             fileList_.deleteRecord();
@@ -48,11 +49,12 @@ void AreaDirectory::checkSize(const std::string& name)
     const long storable = std::min(actual, largestListedSize);
     if (listed == storable)
         return;
-    std::cout << "    " << name << ": " << " Listed Size: " << listed << std::endl;
-    std::cout << "    " << std::string(name.size() + 3, ' ') << " Actual Size: " << actual << std::endl;
+    const std::string shown = displayable(name);
+    std::cout << "    " << shown << ": " << " Listed Size: " << listed << std::endl;
+    std::cout << "    " << std::string(shown.size() + 3, ' ') << " Actual Size: " << actual << std::endl;
     fileList_.field("SIZE").assignLong(storable);
     if (storable != actual)
-        std::cout << "    " << name << ": " << actual << " KB do not fit SIZE; listed as " << storable
+        std::cout << "    " << shown << ": " << actual << " KB do not fit SIZE; listed as " << storable
                   << "." << std::endl;
 }
 
@@ -62,8 +64,9 @@ void AreaDirectory::checkDate(const std::string& name)
     const ListedFile& file = listing_.current();
     if (listed == file.date)
         return;
-    std::cout << "    " << name << ": " << " Listed Date: " << listed << std::endl;
-    std::cout << "    " << std::string(name.size() + 3, ' ') << " Actual Date: " << file.date << std::endl;
+    const std::string shown = displayable(name);
+    std::cout << "    " << shown << ": " << " Listed Date: " << displayable(listed) << std::endl;
+    std::cout << "    " << std::string(shown.size() + 3, ' ') << " Actual Date: " << file.date << std::endl;
     // Stored with the file's own century: MM/DD/YY text would be written back as 19YY.
     fileList_.field("DATE").assign(file.storedDate);
 }

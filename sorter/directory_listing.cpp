@@ -6,6 +6,7 @@
 
 #include "data/file_helpers.h"
 #include "data/filebuffer.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 
 std::string dateText(int year, int month, int day)
@@ -36,7 +37,7 @@ void DirectoryListing::build(const std::string& directoryPath)
     // found, and the purge would drop the listings of files that are all still there.
     if (const int error = scan.lastError(); error != 0) {
         files_.clear();
-        throw FileBufferError("Cannot scan directory " + directoryPath + ": " + std::strerror(error));
+        throw FileBufferError("Cannot scan directory " + displayable(directoryPath) + ": " + std::strerror(error));
     }
 }
 

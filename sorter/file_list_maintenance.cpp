@@ -3,6 +3,7 @@
 
 #include "data/file_helpers.h"
 #include "data/production_index.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/area_directory.h"
 #include "sorter/bbs_paths.h"
@@ -27,13 +28,13 @@ bool AreaDirectory::deleteListedFile()
         return false;   // the path would name the directory itself
     const std::string path = directoryPath_ + bbs::fileNameOnDisk(name);
     if (!bbs::staysInDirectory(name)) {
-        std::cout << "Not deleting " << path << ": the name reaches outside its directory." << std::endl;
+        std::cout << "Not deleting " << displayable(path) << ": the name reaches outside its directory." << std::endl;
         return false;
     }
     if (fileAccess(path) != 0)
         return false;
     if (dosDelete(path) != 0) {
-        std::cout << "Unable to delete file: " << path << std::endl;
+        std::cout << "Unable to delete file: " << displayable(path) << std::endl;
         return true;
     }
     return false;
@@ -225,7 +226,7 @@ void AreaDirectory::rebuildIndexOf(const std::string& listPath)
     try {
         ::rebuildIndexOf(listPath);
     } catch (const Error& failure) {
-        throw Error(listPath + " is in place, but its index (.CDX) could not be rebuilt to match it: " +
+        throw Error(displayable(listPath) + " is in place, but its index (.CDX) could not be rebuilt to match it: " +
                     failure.message());
     }
 }

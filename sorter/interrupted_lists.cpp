@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "data/file_helpers.h"
 #include "data/filebuffer.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
 
@@ -21,7 +22,7 @@ std::vector<std::string> namesIn(const std::string& directory, const std::string
         names.push_back(scan.name());
     // DIRFILES has a subdirectory only for the digits in use.
     if (const int error = scan.lastError(); error != 0 && error != ENOENT)
-        throw FileBufferError("Cannot scan directory " + directory + ": " + std::strerror(error));
+        throw FileBufferError("Cannot scan directory " + displayable(directory) + ": " + std::strerror(error));
     return names;
 }
 
@@ -35,7 +36,7 @@ void restore(const std::string& from, const std::string& listPath)
 {
     if (replaceFile(from, listPath) != 0)
         throw SystemError();
-    std::cout << "RESTORED: " << listPath << " from " << from << std::endl;
+    std::cout << "RESTORED: " << displayable(listPath) << " from " << displayable(from) << std::endl;
 }
 
 }  // namespace

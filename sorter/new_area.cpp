@@ -10,6 +10,7 @@
 
 #include "data/file_helpers.h"
 #include "data/platform/host_path.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
@@ -22,17 +23,17 @@ std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
 {
     // The name comes from a TIC description written by the FidoNet side and becomes a directory name.
     if (!bbs::isPlainFileName(name))
-        return "tick area name \"" + name + "\" is not a plain directory name";
+        return "tick area name \"" + displayable(name) + "\" is not a plain directory name";
     // A name cut to the field's width would never be found again, and every run would make a new area.
     const int width = tickAreas_.field("TICKAREA").length();
     if (static_cast<int>(name.size()) > width)
-        return "tick area name " + name + " is longer than the " + std::to_string(width) +
+        return "tick area name " + displayable(name) + " is longer than the " + std::to_string(width) +
                " characters of TICKAREA";
     const std::string stored =
         bbs::storedDirectoryPath(ticArea_.driveLetter(), bbs::siblingDirectory(ticArea_.directoryPath(), name));
     const int pathWidth = tickAreas_.field("DIRPATH").length();
     if (static_cast<int>(stored.size()) > pathWidth)
-        return "directory path " + stored + " is longer than the " + std::to_string(pathWidth) +
+        return "directory path " + displayable(stored) + " is longer than the " + std::to_string(pathWidth) +
                " characters of DIRPATH";
     // A filebone list can name an area after a directory the BBS or Quillon itself lives on (AREA CTL):
     // its "new" directory would be that one, and the files moved in would replace tables.
@@ -43,9 +44,9 @@ std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
     forNewArea.add(ticArea_.directoryPath(), "the TIC directory " + ticArea_.directoryPath(),
                    ProtectedDirectories::Reach::itselfAndBelow);
     if (const auto protectedOne = forNewArea.holding(directory))
-        return "directory " + directory + " is, or lies inside, " + *protectedOne;
+        return "directory " + displayable(directory) + " is, or lies inside, " + displayable(*protectedOne);
     if (const auto area = areaUsingDirectory(directory))
-        return "directory " + directory + " is already the directory of " + *area;
+        return "directory " + displayable(directory) + " is already the directory of " + *area;
     return std::nullopt;
 }
 
@@ -90,7 +91,7 @@ std::optional<std::string> SortRun::areaUsingDirectory(const std::string& direct
     };
     for (tickAreas_.top(); !tickAreas_.eof(); tickAreas_.skip())
         if (names(tickAreas_))
-            return "tick area " + trimmedField(tickAreas_, "TICKAREA");
+            return "tick area " + displayable(trimmedField(tickAreas_, "TICKAREA"));
 
     Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
     areas.open();
@@ -99,7 +100,8 @@ std::optional<std::string> SortRun::areaUsingDirectory(const std::string& direct
         checkFileAreaFields(areas);
         for (areas.top(); !areas.eof() && !found; areas.skip())
             if (names(areas))
-                found = "the file-area record of " + trimmedField(areas, "DIRFILE") + " in " + areas.fileName();
+                found = "the file-area record of " + displayable(trimmedField(areas, "DIRFILE")) + " in " +
+                        displayable(areas.fileName());
     } catch (...) {
         areas.close();
         throw;
@@ -115,7 +117,7 @@ std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
         std::ifstream list(toHostPath(ticArea_.directoryPath() + listName));
         if (!list)
             continue;
-        std::cout << "  Checking " << listName << " for " << name;
+        std::cout << "  Checking " << listName << " for " << displayable(name);
         if ((description = scanFilebone(list, name)))
             break;
     }
@@ -125,7 +127,7 @@ std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
 
 bool SortRun::createArea(const std::string& name, const std::string& description)
 {
-    std::cout << "*NEW AREA*  " << name << std::endl;
+    std::cout << "*NEW AREA*  " << displayable(name) << std::endl;
     const std::optional<std::string> listName = createFileList();
     if (!listName)
         return false;
@@ -134,9 +136,9 @@ bool SortRun::createArea(const std::string& name, const std::string& description
     // registered without a directory could never receive a file, and no later run would make it.
     const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
     const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
-    std::cout << "  Creating: " << withoutSeparator << std::endl;
+    std::cout << "  Creating: " << displayable(withoutSeparator) << std::endl;
     if (dosCreateDir(withoutSeparator) != 0)   // an existing directory is used as it is
-        throw Error("Cannot create directory " + withoutSeparator + ": " + std::strerror(errno));
+        throw Error("Cannot create directory " + displayable(withoutSeparator) + ": " + std::strerror(errno));
 
     Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
     areas.open();
@@ -199,7 +201,7 @@ std::optional<std::string> SortRun::createFileList()
             listName.reset();
         } else if (const std::string listPath = bbs::fileListPath(home, *listName); fileAccess(listPath) == 0) {
             // HIGHDIR is behind the lists on disk; creating the list would wipe an existing area's.
-            refusal = listPath + " exists already (HIGHDIR " + std::to_string(number - 1) + " is behind)";
+            refusal = displayable(listPath) + " exists already (HIGHDIR " + std::to_string(number - 1) + " is behind)";
             listName.reset();
         } else {
             highDir.assignLong(number);
@@ -218,7 +220,7 @@ std::optional<std::string> SortRun::createFileList()
     }
 
     const std::string listPath = bbs::fileListPath(home, *listName);
-    std::cout << "  Creating: " << listPath << std::endl;
+    std::cout << "  Creating: " << displayable(listPath) << std::endl;
     Database list(listPath);
     addFileListFields(list);
     list.create();

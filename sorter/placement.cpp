@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "data/file_helpers.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
@@ -22,24 +23,25 @@ void SortRun::placeFile()
         // (the tick area DEFAULT itself, say) would wait for that lock for ever.
         const std::string ticListName = bbs::listOf(ticArea_.listName());
         if (strcasecmp(trimmedField(tickAreas_, "DIRFILE").c_str(), ticListName.c_str()) == 0)
-            throw Error("Cannot move a file into the TIC area's own list: " + ticArea_.listDirectory() +
-                        ticListName);
+            throw Error("Cannot move a file into the TIC area's own list: " +
+                        displayable(ticArea_.listDirectory() + ticListName));
         target.resolve(tickAreas_);
         if (const auto limit = placementLimits_.holding(target.directoryPath()))
-            throw Error("Cannot move a file into " + target.directoryPath() + ": it is, or lies inside, " + *limit);
+            throw Error("Cannot move a file into " + displayable(target.directoryPath()) + ": it is, or lies inside, " +
+                        displayable(*limit));
         const std::string fileName = trimmedField(ticList, "DOSNAME");
-        std::cout << "  Moving: " << fileName << " to " << target.directoryPath() << std::endl;
+        std::cout << "  Moving: " << displayable(fileName) << " to " << displayable(target.directoryPath()) << std::endl;
 
         // Listings travel as raw record images, which only works between lists of one layout.
         if (target.fileList().recordWidth() != ticList.recordWidth())
-            throw Error("File list layouts differ: " + target.workingCopyPath() + " and " +
-                        ticArea_.workingCopyPath());
+            throw Error("File list layouts differ: " + displayable(target.workingCopyPath()) + " and " +
+                        displayable(ticArea_.workingCopyPath()));
         // An area whose directory is the TIC directory itself: a copy onto itself followed by the
         // deletion of the source would destroy the file.
         const auto targetIdentity = directoryIdentity(target.directoryPath());
         if (strcasecmp(target.directoryPath().c_str(), ticArea_.directoryPath().c_str()) == 0 ||
             (targetIdentity && targetIdentity == directoryIdentity(ticArea_.directoryPath())))
-            throw Error("Cannot move a file onto itself: " + target.directoryPath() + fileName);
+            throw Error("Cannot move a file onto itself: " + displayable(target.directoryPath() + fileName));
 
         // The listing is made complete and durable in the target's ready list before the file moves:
         // wherever a failure or a crash stops the placement, the file is listed where it is.
@@ -57,7 +59,7 @@ void SortRun::placeFile()
             ticArea_.fileMovedOut(entryRecord);
         moved = true;
         if (overwrite)
-            std::cout << "  " << fileName << " already exists - overwriting description." << std::endl;
+            std::cout << "  " << displayable(fileName) << " already exists - overwriting description." << std::endl;
         if (!target.putInPlace()) {
             takeBack(target, destination, source, entryRecord, entryWasDeleted);
             return;
@@ -85,7 +87,7 @@ bool SortRun::moveFile(const std::string& source, const std::string& destination
     if (dosMove(source, destination) == 0)
         return true;
     if (dosCopy(source, destination) != 0)
-        throw Error("Cannot copy to file: " + destination);
+        throw Error("Cannot copy to file: " + displayable(destination));
     // Only after a copy: once the move succeeded, a file still found under the source name (names
     // match ignoring case) would be another file.
     return fileAccess(source) == 0 && dosDelete(source) == 0;
@@ -107,13 +109,13 @@ void SortRun::takeBack(AreaDirectory& target, const std::string& destination, co
     try {
         moveFile(destination, source);
     } catch (const Error& failure) {
-        std::cout << "ERROR: " << failure.message() << "; " << target.workingCopyPath()
+        std::cout << "ERROR: " << failure.message() << "; " << displayable(target.workingCopyPath())
                   << " keeps the listing for the next run." << std::endl;
         return;
     }
     dosDelete(target.workingCopyPath());   // it lists the file where it no longer is
     restoreEntryMark(entryRecord, entryWasDeleted);
-    std::cout << "  Moved back: " << source << " stays in the TIC area." << std::endl;
+    std::cout << "  Moved back: " << displayable(source) << " stays in the TIC area." << std::endl;
 }
 
 // Copies the TIC entry (its type-1 record, current, and the type-2 records behind it) into the target:

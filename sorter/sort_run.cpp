@@ -5,6 +5,7 @@
 #include <string_view>
 #include <strings.h>
 
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
@@ -95,19 +96,19 @@ void SortRun::placeMarkedFiles()
         const std::string storedName = ticList.field("DOSNAME").text();
         const std::optional<std::string> tickArea = tickAreaOf(trimmedField(ticList, "DESCRIPTIO"));
         if (!tickArea) {
-            std::cout << "  SKIPPING: " << storedName << std::endl;
+            std::cout << "  SKIPPING: " << displayable(storedName) << std::endl;
             continue;
         }
-        std::cout << storedName << " - " << *tickArea << std::endl;
+        std::cout << displayable(storedName) << " - " << displayable(*tickArea) << std::endl;
         // DOSNAME is glued onto directory paths: a name that would reach outside its directory is
         // not moved anywhere.
         const std::string fileName = trimmedField(ticList, "DOSNAME");
         if (!bbs::isPlainFileName(fileName))
-            reportRefusal("\"" + fileName + "\" is not a plain file name");
+            reportRefusal("\"" + displayable(fileName) + "\" is not a plain file name");
         else if (isNotRegularFile(ticArea_.directoryPath() + bbs::fileNameOnDisk(fileName)))
             // A symlink would carry what it points at (anywhere) into the area, a FIFO would block the
             // copy for ever, and a directory is no file of a list.
-            reportRefusal(fileName + " is not a regular file");
+            reportRefusal(displayable(fileName) + " is not a regular file");
         else
             sendToArea(*tickArea);
         // Placement leaves the TIC list behind the entry; the walk goes on right after its first record.
@@ -158,7 +159,7 @@ void SortRun::sortTouchedLists()
         tickAreas_.go(tickAreaRecord);
         try {
             area.resolve(tickAreas_);
-            std::cout << "Sorting: " << area.workingCopyPath() << std::endl;
+            std::cout << "Sorting: " << displayable(area.workingCopyPath()) << std::endl;
             area.sortList("DOSNAME");
         } catch (...) {
             area.release();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/database.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string typeName(char type)
 
 void checkFields(Database& table, const char* shownName, std::initializer_list<FieldRule> rules)
 {
-    const std::string shown = shownName != nullptr ? shownName : table.fileName();
+    const std::string shown = displayable(shownName != nullptr ? shownName : table.fileName());
     for (const FieldRule& rule : rules) {
         DataField* field = nullptr;
         try {

@@ -83,3 +83,33 @@ def test_an_error_that_ends_the_run_is_reported_once_and_unwinding_adds_nothing(
     assert result.returncode == 1
     assert result.stderr == b"\r\n" + (bbs.home + "AREAS\\TICFILES.DBF cannot be opened.").encode()
     assert not any(line.startswith("ERROR") for line in transcript_lines(result.stdout))
+
+
+def test_control_characters_in_outside_names_never_reach_the_transcript_raw(make_bbs):
+    bbs = make_bbs()
+    bbs.put_file("TIC/OK.ZIP", 10)
+    bbs.put_file("TIC/B\x1b[2J.ZIP", 10)
+    bbs.write_filebone("AREA NEW\x07AREA 0 ! a bell\n")
+    bbs.write_list("FE000001.DBF", entry("B\x1b[2J.ZIP", [marked("b", "UTILS")]) +
+                   entry("OK.ZIP", [marked("ok", "NEW\x07AREA")]) +
+                   entry("GONE\x7f.ZIP", [marked("gone", "N\nERROR: x")]) +
+                   entry("X\x07.ZIP", ["no marker"]))
+
+    result = bbs.run("/S")
+
+    assert (result.returncode, result.stderr) == (0, b"")
+    out = result.stdout.replace(b"\r\n", b"")
+    assert not [c for c in out if c < 0x20 or c == 0x7F], result.stdout
+    lines = transcript_lines(result.stdout)
+    for line in ["    GONE^?.ZIP not found.",
+                 "B^[[2J.ZIP    - UTILS",   # the stored name is 12 characters, blanks included
+                 "  REFUSED: \"B^[[2J.ZIP\" is not a plain file name; the entry stays in the TIC area.",
+                 "OK.ZIP       - NEW^GAREA",
+                 "  REFUSED: tick area name \"NEW^GAREA\" is not a plain directory name; "
+                 "the entry stays in the TIC area.",
+                 "GONE^?.ZIP    - N^JERROR: x",
+                 "  SKIPPING: X^G.ZIP      "]:
+        assert line in lines, "\n".join(lines)
+    assert not any(line.startswith("ERROR") for line in lines)
+    # Stored data stays as it was.
+    assert "1:B\x1b[2J.ZIP" in list_summary(bbs.list_path("FE000001.DBF"))
