@@ -13,14 +13,20 @@ protected:
     ConfigurationTest() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(tmp.path()); }
     ~ConfigurationTest() override { std::filesystem::current_path(previous_); }
 
-    void writeTable(const char* revision, const char* velsetPath, const char* ticArea)
+    // The table with its three fields, open and empty.
+    static void createTable(Database& table)
     {
         std::filesystem::create_directories("CTL");
-        Database table("CTL\\_GSET");
         table.addField("REVISION", 'N', 6, 3);
         table.addField("VELSETPATH", 'C', 45, 0);
         table.addField("TICAREA", 'C', 8, 0);
         table.create();
+    }
+
+    void writeTable(const char* revision, const char* velsetPath, const char* ticArea)
+    {
+        Database table("CTL\\_GSET");
+        createTable(table);
         table.appendBlank();
         table.field("REVISION").assign(revision);
         table.field("VELSETPATH").assign(velsetPath);
@@ -77,12 +83,8 @@ TEST_F(ConfigurationTest, RefusesALowerBlankOrNonNumericRevision)
 
 TEST_F(ConfigurationTest, ATableWithoutARecordIsRefusedWithHowToMendIt)
 {
-    std::filesystem::create_directories("CTL");
     Database empty("CTL\\_GSET");
-    empty.addField("REVISION", 'N', 6, 3);
-    empty.addField("VELSETPATH", 'C', 45, 0);
-    empty.addField("TICAREA", 'C', 8, 0);
-    empty.create();
+    createTable(empty);
     empty.close();
     Application application;
     try {
