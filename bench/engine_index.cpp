@@ -9,8 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "xbase/cdx/cdx_layout.h"
-#include "xbase/cdx/cdx_node.h"
+#include "testing/empty_index.h"
 #include "xbase/cdx/production_index.h"
 #include "xbase/table.h"
 
@@ -22,49 +21,11 @@ namespace {
 constexpr int tableRecords = 100000;
 constexpr int appends = 10000;
 
-struct TagShape {
-    const char* name;
-    const char* key;
-    int keyLength;
-};
-const TagShape tags[] = {{"NAME", "UPPER(name)", 12}, {"CITYNAME", "city+name", 22}, {"QTY", "qty", 8}};
-
 // An index with the three tags and empty trees; the rebuild fills them.
 void writeEmptyIndex(const std::string& path) {
-    std::string bytes(0x600 + 3 * 0x600, '\0');
-    auto u = [&](size_t at) { return reinterpret_cast<unsigned char*>(bytes.data()) + at; };
-    using namespace xbase::cdx;
-    putLE32(u(0), 0x400);
-    putLE16(u(header::keyLength), 10);
-    bytes[header::options] = char(option::directoryTag);
-    bytes[header::signature] = 1;
-    putLE16(u(header::forExprOffset), 1);
-    putLE16(u(header::forExprLength), 1);
-    putLE16(u(header::keyExprLength), 1);
-    Node directory;
-    directory.root = true;
-    for (int i = 0; i < 3; ++i) {
-        const std::uint32_t at = 0x600 + std::uint32_t(i) * 0x600;
-        std::string name = tags[i].name;
-        name.resize(10, ' ');
-        directory.entries.push_back({name, at, 0});
-        putLE32(u(at), at + 0x400);
-        putLE16(u(at + header::keyLength), std::uint16_t(tags[i].keyLength));
-        bytes[at + header::options] = char(option::plainTag);
-        bytes[at + header::signature] = 1;
-        const std::string key = tags[i].key;
-        putLE16(u(at + header::forExprOffset), std::uint16_t(key.size() + 1));
-        putLE16(u(at + header::forExprLength), 1);
-        putLE16(u(at + header::keyExprLength), std::uint16_t(key.size() + 1));
-        bytes.replace(at + header::pool, key.size(), key);
-        Node root;
-        root.root = true;
-        encodeNode(root, tags[i].keyLength, i == 2 ? 0 : ' ', u(at + 0x400));
-    }
-    std::sort(directory.entries.begin(), directory.entries.end(),
-              [](const NodeEntry& a, const NodeEntry& b) { return a.key < b.key; });
-    encodeNode(directory, 10, ' ', u(0x400));
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(path, std::ios::binary) << emptyIndexImage({{"NAME", "UPPER(name)", 12},
+                                                              {"CITYNAME", "city+name", 22},
+                                                              {"QTY", "qty", 8, 0}});
 }
 
 void fillRecord(Table& t, std::mt19937& rnd) {

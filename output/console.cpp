@@ -7,23 +7,9 @@
 #include <iostream>
 #include <streambuf>
 
-namespace {
+#include "output/write_all.h"
 
-// 0 when every byte arrived, else the errno of the write that failed.
-int writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
+namespace {
 
 // Collects what the stream inserts and hands it on translated, at every flush (with unitbuf, after
 // every insertion) and whenever the buffer fills.

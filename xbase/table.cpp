@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "errors/error.h"
+#include "text/ascii.h"
 #include "xbase/companion_file.h"
 #include "xbase/dbf_file.h"
 #include "xbase/file_lock.h"
@@ -15,9 +16,6 @@
 namespace xbase {
 
 namespace {
-
-// Field names are ASCII; the C library's toupper would also consult the locale on every call.
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isMemoType(char type) { return type == 'M' || type == 'G' || type == 'P' || type == 'W'; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/platform/unique_fd.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -18,9 +19,6 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 bool hasDrive(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Only ASCII letters fold: other bytes (code page 437 or UTF-8) are compared as they are.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "errors/error.h"
+#include "output/write_all.h"
 
 namespace {
 // What a signal handler needs to give the terminal back; plain data, since handlers may touch nothing
@@ -26,17 +27,6 @@ struct sigaction previousActions[std::size(fatalSignals)];
 struct sigaction previousResizeAction;
 std::terminate_handler previousTerminate = nullptr;
 
-void writeAll(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = ::write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
 }  // namespace
 
 Terminal::~Terminal() {

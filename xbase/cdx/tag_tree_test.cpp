@@ -9,6 +9,7 @@
 #include <set>
 
 #include "errors/error.h"
+#include "testing/empty_index.h"
 #include "xbase/cdx/tag_header.h"
 #include <unistd.h>
 
@@ -56,34 +57,8 @@ TEST(CdxNode, DamagedPagesAreRefused) {
     EXPECT_THROW(decodeNode(page.data(), 10, ' '), DatabaseError);
 }
 
-// A one-tag index with an empty tree, written from the documented layout.
-std::string emptyIndex(int keyLength) {
-    std::string bytes(0xA00 + pageSize, '\0');
-    auto u = [&](size_t at) { return reinterpret_cast<unsigned char*>(bytes.data()) + at; };
-    putLE32(u(0), 0x400);
-    putLE16(u(header::keyLength), 10);
-    bytes[header::options] = char(option::directoryTag);
-    bytes[header::signature] = 1;
-    putLE16(u(header::forExprOffset), 1);
-    putLE16(u(header::forExprLength), 1);
-    putLE16(u(header::keyExprLength), 1);
-    Node directory;
-    directory.root = true;
-    directory.entries = {{"T         ", 0x600, 0}};
-    encodeNode(directory, 10, ' ', u(0x400));
-    putLE32(u(0x600), 0xA00);
-    putLE16(u(0x600 + header::keyLength), std::uint16_t(keyLength));
-    bytes[0x600 + header::options] = char(option::plainTag);
-    bytes[0x600 + header::signature] = 1;
-    putLE16(u(0x600 + header::forExprOffset), 5);
-    putLE16(u(0x600 + header::forExprLength), 1);
-    putLE16(u(0x600 + header::keyExprLength), 5);
-    bytes.replace(0x800, 4, "name");
-    Node root;
-    root.root = true;
-    encodeNode(root, keyLength, ' ', u(0xA00));
-    return bytes;
-}
+// A one-tag index with an empty tree: the tag's header at 0x600, its root at 0xA00.
+std::string emptyIndex(int keyLength) { return emptyIndexImage({{"T", "name", keyLength}}); }
 
 TEST(TagTree, RandomInsertsAndRemovalsKeepAWellFormedTree) {
     const auto path = std::filesystem::temp_directory_path() / ("cdx_tree_" + std::to_string(::getpid()) + ".cdx");
