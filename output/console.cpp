@@ -17,9 +17,10 @@ class ConsoleBuffer : public std::streambuf {
 public:
     ConsoleBuffer() { setp(pending_, pending_ + kSize); }
 
-    void setSink(ConsoleSink* sink) {
+    void setSink(ConsoleSink* sink, bool alsoToStandardOutput) {
         deliver();
         sink_ = sink;
+        alsoToStandardOutput_ = alsoToStandardOutput;
     }
 
     int failure() const { return failure_; }
@@ -57,7 +58,8 @@ private:
         }
         if (sink_ != nullptr) {
             sink_->write(translated, length);
-        } else if (failure_ == 0) {
+        }
+        if ((sink_ == nullptr || alsoToStandardOutput_) && failure_ == 0) {
             // After the first failure nothing more is written: the transcript ends where it broke off
             // rather than going on with a gap in it.
             failure_ = writeAll(STDOUT_FILENO, translated, length);
@@ -67,6 +69,7 @@ private:
     char pending_[kSize];
     ConsoleSink* sink_ = nullptr;
     int failure_ = 0;
+    bool alsoToStandardOutput_ = false;
 };
 
 // Never destroyed: std::cout is flushed after every static destructor has run.
@@ -88,7 +91,7 @@ void setUpConsoleStream() {
     std::cout.setf(std::ios_base::unitbuf);
 }
 
-void setConsoleSink(ConsoleSink* sink) { consoleBuffer().setSink(sink); }
+void setConsoleSink(ConsoleSink* sink, bool alsoToStandardOutput) { consoleBuffer().setSink(sink, alsoToStandardOutput); }
 
 int consoleWriteFailure() {
     std::cout.flush();

@@ -17,15 +17,16 @@ struct TimeValue {
 };
 std::ostream& operator<<(std::ostream& out, const TimeValue& value);
 
-// Where the console's bytes go while a full screen is active on the same terminal: the screen driver
-// installs a sink so that its teletype path keeps the cell model true. Null restores plain output
+// Where the console's bytes go while a full screen is active: the screen driver installs a sink so that
+// its teletype path keeps the cell model true. With `alsoToStandardOutput` (standard output is not that
+// terminal: a file, a pipe) the bytes go to standard output as well. Null restores plain output
 // (write(2) on file descriptor 1). Pending text is delivered to the old destination first.
 class ConsoleSink {
 public:
     virtual ~ConsoleSink() = default;
     virtual void write(const char* bytes, std::size_t count) = 0;   // already CR LF translated
 };
-void setConsoleSink(ConsoleSink* sink);
+void setConsoleSink(ConsoleSink* sink, bool alsoToStandardOutput = false);
 
 // Flushes the stream; then 0 when everything written to standard output arrived, else the errno of
 // the first write that failed (EPIPE needs SIGPIPE ignored, or the failed write ends the program).

@@ -3,6 +3,7 @@
 #include "errors/error.h"
 #include "shell/application.h"
 #include "shell/options.h"
+#include "shell/stop_signals.h"
 #include "sorter/sort_run.h"
 
 bool isSortSwitch(const std::string& word)
@@ -21,12 +22,16 @@ void requireHomeDirectory(const SorterSettings& settings)
 bool processCommandLine(const Options& options, Application& application, RetryPrompt& prompt)
 {
     const SorterSettings settings = application.sorterSettings();
+    StopSignals stopSignals;
     for (int i = 0; i < options.sorts; ++i) {
         requireHomeDirectory(settings);
         SortRun run(settings, prompt);
+        run.setStopCheck([] { return StopSignals::received() != 0; });
         run.open();
         run.run();
         run.close();
+        // A stop ends the program here, after this run's close; later /S words are not obeyed.
+        StopSignals::endIfRequested();
     }
     return options.sorts > 0;
 }

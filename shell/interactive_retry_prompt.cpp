@@ -1,6 +1,7 @@
 #include "shell/interactive_retry_prompt.h"
 
 #include "ui/key_reader.h"
+#include "ui/keyboard.h"
 #include "ui/platform/key_codes.h"
 #include "ui/text_window.h"
 
@@ -16,7 +17,16 @@ RetryPrompt::Answer InteractiveRetryPrompt::askRetry(const std::string& listPath
     box.print((" " + reason).c_str());
     box.nextLine();
     box.print(" Press any key to retry.  <ESC> to abort.");
-    const int key = waitKey();
+    // Ctrl-C here gives up as Escape does, rather than ending the program with a list half put back.
+    theKeyboard->ctrlCEnds = false;
+    int key = 0;
+    try {
+        key = waitKey();
+    } catch (...) {
+        theKeyboard->ctrlCEnds = true;
+        throw;
+    }
+    theKeyboard->ctrlCEnds = true;
     box.close();
-    return key == Key::escape ? Answer::giveUp : Answer::retry;
+    return key == Key::escape || key == Key::ctrlC ? Answer::giveUp : Answer::retry;
 }

@@ -11,6 +11,7 @@
 
 #include "errors/displayable.h"
 #include "errors/error.h"
+#include "errors/interruption.h"
 #include "output/console.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
@@ -74,6 +75,11 @@ int main(int argc, char** argv)
     ExitCode code = ExitCode::error;
     try {
         code = runQuillon(options, argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    } catch (const Interruption& interruption) {
+        // Everything is unwound; the terminal is given back as on every other end. A lost transcript
+        // is still said, but the stop decides the exit code.
+        reportLostTranscript(ExitCode::ok);
+        return exitCodeForSignal(interruption.signal);
     } catch (const Error& error) {
         reportLine(error);
     } catch (const std::exception& error) {

@@ -177,6 +177,7 @@ bool SortRun::createArea(const std::string& name, const std::string& description
     // The tick-area record is what later runs find the area by: a run that died before closing the
     // table would otherwise leave the area to be created a second time.
     tickAreas_.sync();
+    ++counts_.newAreas;
     return true;
 }
 

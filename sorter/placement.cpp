@@ -70,9 +70,10 @@ void SortRun::placeFile()
             target.discardWorkingCopy();
             restoreEntryMark(entryRecord, entryWasDeleted);
         }
-        std::cout << "ERROR: " << failure.message() << std::endl;
+        reportFailure(failure.message());
         return;
     }
+    ++counts_.placed;
     rememberTouchedArea(tickAreas_.recordNumber());
     try {
         target.rebuildListIndex();
@@ -106,6 +107,7 @@ void SortRun::restoreEntryMark(long entryRecord, bool deleted)
 void SortRun::takeBack(AreaDirectory& target, const std::string& destination, const std::string& source,
                        long entryRecord, bool entryWasDeleted)
 {
+    ++counts_.failed;   // the placement failed either way
     try {
         moveFile(destination, source);
     } catch (const Error& failure) {

@@ -1,6 +1,7 @@
 #include "sorter/sort_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <string_view>
 #include <strings.h>
@@ -52,6 +53,10 @@ std::optional<std::string> SortRun::tickAreaOf(const std::string& description)
 
 void SortRun::open()
 {
+    started_ = std::chrono::steady_clock::now();
+    counts_ = {};
+    leftCounted_ = false;
+    stopped_ = false;
     tickAreas_.setName(bbs::tickAreaTable(settings_.homeDirectory));
     tickAreas_.open();
     checkTickAreaFields(tickAreas_);
@@ -67,11 +72,50 @@ void SortRun::open()
 
 void SortRun::run()
 {
-    std::cout << std::endl;
-    cleanTicArea();
-    placeMarkedFiles();
-    replaceTicList();
-    sortTouchedLists();
+    try {
+        std::cout << std::endl;
+        cleanTicArea();
+        placeMarkedFiles();
+        counts_.left = countMarkedEntries();
+        leftCounted_ = true;
+        replaceTicList();
+        sortTouchedLists();
+    } catch (const Error&) {
+        if (!leftCounted_) {
+            try {
+                counts_.left = countMarkedEntries();
+            } catch (const Error&) {
+                // The TIC list cannot be read back: the count stays at what it knows, and the error
+                // that ended the run is the one reported.
+            }
+        }
+        writeSummary();
+        throw;
+    }
+    writeSummary();
+}
+
+void SortRun::writeSummary()
+{
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1f", seconds);
+    std::cout << "Summary: " << counts_.placed << " placed, " << counts_.newAreas << " new areas, "
+              << counts_.refused << " refused, " << counts_.failed << " failed, " << counts_.left
+              << " left in the TIC area, " << duration << " s" << std::endl;
+}
+
+int SortRun::countMarkedEntries()
+{
+    Database& ticList = ticArea_.fileList();
+    if (!ticList.isValid())
+        return 0;   // the run ended before the TIC list was opened
+    int marked = 0;
+    for (ticList.top(); !ticList.eof(); ticList.skip())
+        if (isEntryType(ticList, EntryType::file) && !ticList.isDeleted() &&
+            tickAreaOf(trimmedField(ticList, "DESCRIPTIO")))
+            ++marked;
+    return marked;
 }
 
 void SortRun::close()
@@ -98,6 +142,11 @@ void SortRun::placeMarkedFiles()
         if (!tickArea) {
             std::cout << "  SKIPPING: " << displayable(storedName) << std::endl;
             continue;
+        }
+        if (stopRequested_ && stopRequested_()) {
+            std::cout << "STOPPED: the files not yet sorted stay in the TIC area." << std::endl;
+            stopped_ = true;
+            break;
         }
         std::cout << displayable(storedName) << " - " << displayable(*tickArea) << std::endl;
         // DOSNAME is glued onto directory paths: a name that would reach outside its directory is
@@ -136,8 +185,15 @@ void SortRun::sendToArea(const std::string& tickArea)
         placeFile();
 }
 
+void SortRun::reportFailure(const std::string& message)
+{
+    ++counts_.failed;
+    std::cout << "ERROR: " << message << std::endl;
+}
+
 void SortRun::reportRefusal(const std::string& reason)
 {
+    ++counts_.refused;
     std::cout << "  REFUSED: " << reason << "; the entry stays in the TIC area." << std::endl;
 }
 

@@ -7,6 +7,12 @@
 // An Error that leaves open() or run() ends the run; what was done stays done. A failure while placing
 // one file is reported as "ERROR: " + message and the walk goes on. close() also runs from the
 // destructor, so an unwinding caller releases what the run holds.
+//
+// The last line of every run(), also of one that an error ends, counts what it did:
+//   Summary: <P> placed, <N> new areas, <R> refused, <E> failed, <W> left in the TIC area, <S> s
+// (W: the marked entries still in the TIC list at the end; S: the run's duration, one decimal).
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,12 +36,29 @@ public:
     void run();
     void close();
 
+    // Asked before each marked entry of the walk: when it answers true the walk ends there, and the
+    // run finishes as it would after the last file (TIC list put back, lists sorted).
+    void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    // Whether the stop check ended the walk early.
+    bool stopped() const { return stopped_; }
+
     // The tick area named in a TIC entry's description (trimmed): the text after the first
     // "Undefined Tick Area: " (any case) that starts at position 45 or later; nothing when there is
     // none or the name is "FILEBONE".
     static std::optional<std::string> tickAreaOf(const std::string& description);
 
 private:
+    // What the summary line counts.
+    struct Counts {
+        int placed = 0;
+        int newAreas = 0;
+        int refused = 0;
+        int failed = 0;
+        int left = 0;   // marked entries in the TIC list when it is put back
+    };
+    void writeSummary();
+    int countMarkedEntries();
+
     // The stages of run().
     void cleanTicArea();
     void placeMarkedFiles();
@@ -53,7 +76,8 @@ private:
     void copyListing(Database& target, bool overwrite);
     void rememberTouchedArea(long tickAreaRecord);
     // A TIC entry that is not placed on purpose: the reason, and that the entry stays where it is.
-    static void reportRefusal(const std::string& reason);
+    void reportRefusal(const std::string& reason);
+    void reportFailure(const std::string& message);   // "ERROR: " + message for one entry
 
     // New areas (new_area.cpp).
     std::optional<std::string> refusalOfNewArea(const std::string& name);
@@ -70,4 +94,9 @@ private:
     std::vector<long> touchedAreas_;   // tick-area record numbers, in the order of their first file
     // Where no placement may move a file, whatever an area record says: found as the run opens.
     ProtectedDirectories placementLimits_;
+    std::function<bool()> stopRequested_;
+    bool stopped_ = false;
+    Counts counts_;
+    bool leftCounted_ = false;
+    std::chrono::steady_clock::time_point started_;
 };

@@ -412,3 +412,81 @@ TEST_F(SortRunTest, ADiskTableWithoutItsStatusFieldsIsRefused)
         EXPECT_EQ(e.message(), ::bbs::diskTable(bbs.home()) + ".DBF: field ONLINE is missing.");
     }
 }
+
+TEST_F(SortRunTest, TheSummaryCountsEveryKindOfEntryAndEndsTheTranscript)
+{
+    // A placement, a new area (placed too), a refusal, a failure and an area nobody knows.
+    // Files whose entries the cleaning deletes (missing ones) count where the walk handled them, but are
+    // not left in the TIC area.
+    tmp.write("BBS/TIC/filebone.na", "AREA NEWAREA 0 ! New things\nAREA ..\\OUT 0 ! escape\n");
+    for (const char* name : {"A.ZIP", "N.ZIP", "R.ZIP", "D.ZIP", "U.ZIP", "KEEP.ZIP"})
+        putFile(std::string("TIC/") + name, 10);
+    bbs.writeList(ticList, {{1, "A.ZIP", 1, "20240315", {BbsBuilder::markedDescription("a", "UTILS")}, 0},
+                            {1, "N.ZIP", 1, "20240315", {BbsBuilder::markedDescription("n", "NEWAREA")}, 0},
+                            {1, "R.ZIP", 1, "20240315", {BbsBuilder::markedDescription("r", "..\\OUT")}, 0},
+                            {1, "D.ZIP", 1, "20240315", {BbsBuilder::markedDescription("d", "DEFAULT")}, 0},
+                            {1, "U.ZIP", 1, "20240315", {BbsBuilder::markedDescription("u", "NOWHERE")}, 0},
+                            {1, "GONE.ZIP", 1, "20240315", {BbsBuilder::markedDescription("g", "UTILS")}, 0},
+                            {1, "KEEP.ZIP", 1, "20240315", {"not marked"}, 0}});
+    runOnce(settings, prompt);
+    const Lines all = allTranscriptLines();
+    EXPECT_EQ(std::regex_replace(all.back(), std::regex(" [0-9]+\\.[0-9] s$"), " <S> s"),
+              "Summary: 2 placed, 1 new areas, 1 refused, 2 failed, 3 left in the TIC area, <S> s");
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:R.ZIP", "1:D.ZIP", "1:U.ZIP", "1:KEEP.ZIP"}));
+    EXPECT_EQ(summaryLines().size(), 1u);
+}
+
+TEST_F(SortRunTest, ARunThatAnErrorEndsStillEndsWithItsSummary)
+{
+    tmp.write("BBS/TIC/filebone.na", "AREA NEWAREA 0 ! New things\n");
+    putFile("TIC/A.ZIP", 10);
+    putFile("TIC/N.ZIP", 10);
+    putFile("NEWAREA", 1);   // a file where the new area's directory must go
+    bbs.writeList(ticList, {{1, "A.ZIP", 1, "20240315", {BbsBuilder::markedDescription("a", "UTILS")}, 0},
+                            {1, "N.ZIP", 1, "20240315", {BbsBuilder::markedDescription("n", "NEWAREA")}, 0},
+                            {1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
+    putFile("TIC/B.ZIP", 10);
+    EXPECT_THROW(runOnce(settings, prompt), Error);
+    EXPECT_EQ(summaryLines(), (Lines{"Summary: 1 placed, 0 new areas, 0 refused, 0 failed, 2 left in the TIC area, <S> s"}));
+    EXPECT_EQ(allTranscriptLines().back().rfind("Summary: ", 0), 0u);
+
+    // An error in open() ends a sort that never began: no transcript at all.
+    Database tickAreas(bbs.home() + "CTL\\_TNAMES");
+    tickAreas.open();
+    tickAreas.field("TICKAREA").assign("NOTDEFAULT");
+    tickAreas.close();
+    transcript.str("");
+    EXPECT_THROW(runOnce(settings, prompt), Error);
+    EXPECT_TRUE(allTranscriptLines().empty());
+}
+
+TEST_F(SortRunTest, AStopEndsTheWalkAfterTheFileInHandAndLeavesWhatAFinishedRunLeaves)
+{
+    std::vector<ListEntry> entries;
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) {
+        putFile(std::string("TIC/") + name, 10);
+        entries.push_back({1, name, 1, "20240315", {BbsBuilder::markedDescription(name, "UTILS")}, 0});
+    }
+    bbs.writeList(ticList, entries);
+    int asked = 0;
+    {
+        SortRun run(settings, prompt);
+        run.setStopCheck([&asked] { return ++asked > 2; });   // asked before each entry: two are handled
+        run.open();
+        run.run();
+        EXPECT_TRUE(run.stopped());
+        run.close();
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(transcriptHas("STOPPED: the files not yet sorted stay in the TIC area."));
+    EXPECT_EQ(summaryLines(), (Lines{"Summary: 2 placed, 0 new areas, 0 refused, 0 failed, 2 left in the TIC area, <S> s"}));
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:A.ZIP", "1:B.ZIP"}));
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:C.ZIP", "1:D.ZIP"}));
+    EXPECT_TRUE(exists("UTILS/B.ZIP") && exists("TIC/C.ZIP") && exists("TIC/D.ZIP"));
+    EXPECT_FALSE(std::filesystem::exists(bbs.listHostPath("FE000001.$$$")));
+
+    transcript.str("");
+    runOnce(settings, prompt);   // the next run does the rest
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:A.ZIP", "1:B.ZIP", "1:C.ZIP", "1:D.ZIP"}));
+    EXPECT_TRUE(readList(ticList).empty());
+}

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,7 +104,26 @@ protected:
             names.push_back(std::string(1, r.type) + ":" + (r.type == '2' ? r.description : r.name));
         return names;
     }
+    // The transcript without the summary line that ends every run (summaryLines() has those).
     std::vector<std::string> transcriptLines() const
+    {
+        std::vector<std::string> lines;
+        for (std::string& line : allTranscriptLines())
+            if (line.rfind("Summary: ", 0) != 0)
+                lines.push_back(std::move(line));
+        return lines;
+    }
+    // Each run's summary line, its duration replaced by "<S>".
+    std::vector<std::string> summaryLines() const
+    {
+        static const std::regex duration(" [0-9]+\\.[0-9] s$");
+        std::vector<std::string> summaries;
+        for (const std::string& line : allTranscriptLines())
+            if (line.rfind("Summary: ", 0) == 0)
+                summaries.push_back(std::regex_replace(line, duration, " <S> s"));
+        return summaries;
+    }
+    std::vector<std::string> allTranscriptLines() const
     {
         std::vector<std::string> lines;
         std::istringstream in(transcript.str());

@@ -6,7 +6,8 @@
 #include "ui/screen.h"
 
 namespace {
-constexpr int navigationKeys[] = {Key::pageUp, Key::up, Key::pageDown, Key::down};
+// Tab and Shift-Tab move between fields as Down and Up do, as a terminal user expects.
+constexpr int navigationKeys[] = {Key::pageUp, Key::up, Key::pageDown, Key::down, Key::tab, Key::shiftTab};
 
 // The navigation keys end a field only while a form runs; removed again however the form ends.
 class NavigationHotKeys {
@@ -86,8 +87,8 @@ int FieldGroup::run(LabeledField* start) {
     for (;;) {
         InputField& input = fields_[current]->input();
         int key = fields_[current]->editField();
-        bool backwards = key == Key::up || key == Key::pageUp;
-        bool forwards = key == Key::down || key == Key::pageDown;
+        bool backwards = key == Key::up || key == Key::pageUp || key == Key::shiftTab;
+        bool forwards = key == Key::down || key == Key::pageDown || key == Key::tab;
         if (backwards || forwards || key == Key::enter) {
             if (input.rejects()) continue;
         } else {

@@ -64,6 +64,21 @@ TEST_F(FormTest, PageKeysMoveLikeArrowsAndAreHotKeysOnlyWhileTheFormRuns) {
     EXPECT_TRUE(keyboard.dispatchHotKey(Key::escape));
 }
 
+TEST_F(FormTest, TabAndShiftTabMoveAsDownAndUp) {
+    keys = {Key::shiftTab, 'x', Key::tab, 'y', Key::tab, 'z', Key::escape};
+    group.run();
+    EXPECT_EQ(values[2], "x");   // Shift-Tab from the first went to the last
+    EXPECT_EQ(values[0], "y");   // Tab from the last went to the first
+    EXPECT_EQ(values[1], "z");
+    EXPECT_FALSE(keyboard.dispatchHotKey(Key::tab));
+}
+
+TEST_F(FormTest, APasteTypesIntoTheFieldAndAnAltKeyDoesNothing) {
+    keys = {Key::pasted('a'), Key::pasted('b'), Key::scan(21), Key::pasted('c'), Key::escape};
+    EXPECT_EQ(group.run(), Key::escape);
+    EXPECT_EQ(values[0], "abc");   // the first pasted character replaced the old value, as typing does
+}
+
 TEST_F(FormTest, ARejectedValueCannotBeLeftExceptWithEscape) {
     fields[1]->input().setStringCheck([](std::string*) { return true; });
     keys = {Key::enter, Key::enter, Key::down, Key::up, Key::pageDown, 'q', Key::escape};

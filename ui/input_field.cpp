@@ -5,7 +5,30 @@
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
+namespace {
+// A paste types its characters into the field being edited; nowhere else takes them.
+class PasteIntoField {
+public:
+    explicit PasteIntoField(Keyboard& keyboard) : keyboard_(keyboard), before_(keyboard.takesPaste) {
+        keyboard.takesPaste = true;
+    }
+    ~PasteIntoField() { keyboard_.takesPaste = before_; }
+    PasteIntoField(const PasteIntoField&) = delete;
+    PasteIntoField& operator=(const PasteIntoField&) = delete;
+
+private:
+    Keyboard& keyboard_;
+    bool before_;
+};
+
+int typedOrPasted(Keyboard& keyboard) {
+    const int key = keyboard.getKey();
+    return Key::isPasted(key) ? Key::pastedCharacter(key) : key;
+}
+}  // namespace
+
 int InputField::edit(Keyboard& keyboard) {
+    PasteIntoField paste(keyboard);
     load();
     column_ = theScreen->cursorColumn();
     row_ = theScreen->cursorRow();
@@ -14,7 +37,7 @@ int InputField::edit(Keyboard& keyboard) {
     show(0, text_);
     placeCursor();
     applyCursorShape(keyboard);
-    key_ = keyboard.getKey();
+    key_ = typedOrPasted(keyboard);
     if (keyboard.clearOnFirstKey && clearsOnFirstKey(key_)) clearForFirstKey();
     while (!isExitKey(keyboard)) {
         if (acceptsCharacter(key_)) {
@@ -23,7 +46,7 @@ int InputField::edit(Keyboard& keyboard) {
             handleKey(keyboard);
             afterEditingKey();
         }
-        key_ = keyboard.getKey();
+        key_ = typedOrPasted(keyboard);
     }
     store();
     theScreen->setCursorShape(CursorHidden);

@@ -1,5 +1,9 @@
 #include "ui/keyboard.h"
 
+#include <csignal>
+
+#include "errors/interruption.h"
+
 Keyboard::Keyboard(KeyboardDriver& driver) : driver_(driver) { addHotKey(Key::escape); }
 
 void Keyboard::addHotKey(int key, HotKeyHandler handler) { hotKeys_.push_back({key, handler}); }
@@ -25,7 +29,14 @@ bool Keyboard::dispatchHotKey(int key) {
     return false;
 }
 
-int Keyboard::getKey(bool noWait) { return driver_.read(!noWait); }
+int Keyboard::getKey(bool noWait) {
+    for (;;) {
+        int key = driver_.read(!noWait);
+        if (Key::isPasted(key) && !takesPaste) continue;   // a paste outside a field is dropped
+        if (key == Key::ctrlC && ctrlCEnds) throw Interruption{SIGINT};
+        return key;
+    }
+}
 
 int Keyboard::peekKey() { return driver_.peek(); }
 

@@ -22,6 +22,11 @@ public:
     bool upperCase = false;         // typed a-z are stored as A-Z
     bool autoExit = false;          // Left at a field's start, Right or typing at its end leave it
     bool clearOnFirstKey = true;    // a character typed first replaces the field's old value
+    // While false (an input field sets it while it edits), pasted characters are dropped.
+    bool takesPaste = false;
+    // While true, Ctrl-C ends the program: getKey throws Interruption (SIGINT), as the break key did.
+    // A dialogue that gives Ctrl-C a meaning of its own switches it off.
+    bool ctrlCEnds = true;
 
     // Entries are kept in the order added; one key may be added more than once.
     void addHotKey(int key, HotKeyHandler handler = nullptr);
@@ -32,9 +37,12 @@ public:
 
     // With noWait false, waits for a key. With noWait true, returns at once, 0 when none is waiting.
     // Throws Error when no key can ever come (the terminal is gone).
+    // Pasted characters come as Key::pasted codes, and only while takesPaste is on.
     int getKey(bool noWait = false);
     int peekKey();                  // the next key, left waiting; 0 when none
     void flushKeys();
+    // Without waiting: whether Ctrl-C was typed meanwhile (taken out; other keys stay waiting).
+    bool takeInterrupt() { return driver_.takeInterrupt(); }
 
 private:
     struct HotKey {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "errors/interruption.h"
 #include "ui/platform/scripted_keyboard.h"
 
 namespace {
@@ -51,6 +54,31 @@ TEST(Keyboard, ReadsComeFromTheDriver) {
     keyboard.flushKeys();
     EXPECT_EQ(keyboard.getKey(true), 0);
     EXPECT_EQ(keyboard.peekKey(), 0);
+}
+
+TEST(Keyboard, APasteOutsideAFieldIsDroppedAndCtrlCEndsTheProgram) {
+    ScriptedKeyboard keys{Key::pasted('2'), Key::pasted('\r'), 'a', Key::pasted('x'), Key::ctrlC, Key::ctrlC};
+    Keyboard keyboard(keys);
+    EXPECT_EQ(keyboard.getKey(), 'a');
+    keyboard.takesPaste = true;
+    EXPECT_EQ(keyboard.getKey(), Key::pasted('x'));
+    try {
+        keyboard.getKey();
+        FAIL() << "Ctrl-C was returned as a key";
+    } catch (const Interruption& interruption) {
+        EXPECT_EQ(interruption.signal, SIGINT);
+    }
+    keyboard.ctrlCEnds = false;   // a dialogue that gives it a meaning of its own
+    EXPECT_EQ(keyboard.getKey(), Key::ctrlC);
+}
+
+TEST(Keyboard, TakeInterruptFindsCtrlCAmongWaitingKeysAndLeavesTheRest) {
+    ScriptedKeyboard keys{'a', Key::ctrlC, 'b'};
+    Keyboard keyboard(keys);
+    EXPECT_TRUE(keyboard.takeInterrupt());
+    EXPECT_FALSE(keyboard.takeInterrupt());
+    EXPECT_EQ(keyboard.getKey(), 'a');
+    EXPECT_EQ(keyboard.getKey(), 'b');
 }
 
 TEST(KeyCodes, MatchThePcCodes) {

@@ -222,10 +222,26 @@ def make_immutable(path, on=True):
     subprocess.run(["chattr", "+i" if on else "-i", path], check=True)
 
 
-def transcript_lines(stdout):
+SUMMARY = re.compile(r"^Summary: \d+ placed, \d+ new areas, \d+ refused, \d+ failed, \d+ left in the TIC area, "
+                     r"\d+\.\d s$")
+
+
+def all_transcript_lines(stdout):
     """The transcript as lines; every line must end in CR LF. The clock of AUTO-CLEANING becomes <time>."""
     text = stdout.decode("cp437")
     assert text == "" or text.endswith("\r\n"), repr(text[-20:])
     assert "\n" not in text.replace("\r\n", ""), "a line end without CR"
     lines = text[:-2].split("\r\n") if text else []
     return [re.sub(r"^AUTO-CLEANING: \d\d/\d\d/\d{2,4} \d\d:\d\d:\d\d$", "AUTO-CLEANING: <time>", l) for l in lines]
+
+
+def transcript_lines(stdout):
+    """The transcript without the summary line that ends each sort (summary_lines has those)."""
+    return [l for l in all_transcript_lines(stdout) if not l.startswith("Summary: ")]
+
+
+def summary_lines(stdout):
+    """Each sort's summary line, checked for its form, its duration replaced by <S>."""
+    lines = [l for l in all_transcript_lines(stdout) if l.startswith("Summary: ")]
+    assert all(SUMMARY.match(l) for l in lines), lines
+    return [re.sub(r"\d+\.\d s$", "<S> s", l) for l in lines]

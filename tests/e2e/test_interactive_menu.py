@@ -1,6 +1,7 @@
 """The interactive program in tmux: desktop and main menu, moving through it, leaving it, the configuration
 editor, and configuration errors."""
 import os
+import time
 
 from bbs_fixture import entry, marked, read_table
 from interactive_program import (DESKTOP, HIGHLIGHT, MENU, SHADE, SHADOW, STATUS, STATUS_LINE, highlighted_entry,
@@ -131,7 +132,8 @@ def test_the_home_path_gets_its_backslash_and_y_stores_both_fields(make_bbs, qui
     assert p.cursor() == (49, 5, True)
     p.send("x")                                             # only Y, N, y and n answer
     p.send("Escape")
-    p.send("y")
+    time.sleep(0.2)                                         # a person's pause: Escape and y within the
+    p.send("y")                                             # Escape timeout would be one key, Alt+Y
     wait_until(lambda: EDITOR_TITLE not in "".join(p.rows()), what="the editor to close")
     assert read_table(os.path.join(bbs.prog, "CTL", "_GSET.DBF")) == [
         {"REVISION": 1.0, "VELSETPATH": bbs.home, "TICAREA": "TICFILES"}]

@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from bbs_fixture import entry, entries, immutable_supported, list_summary, make_immutable, marked, transcript_lines
+from bbs_fixture import SUMMARY, entry, entries, immutable_supported, list_summary, make_immutable, marked, transcript_lines
 from interactive_program import (CLEARED, ENTRY_ROWS, HIGHLIGHT, MENU, SHADOW, highlighted_entry, quillon,  # noqa: F401
                                  send_and_wait_until_handled, wait_for_highlight, wait_for_menu, wait_until)
 
@@ -36,13 +36,15 @@ def test_the_transcript_gets_a_cleared_screen_and_the_menu_comes_back_as_it_was(
     wait_for_highlight(p, 2)
     before = p.wait_stable()
     p.send("Enter")
-    p.wait_for_row(len(expected), PRESS_ANY_KEY)
+    # The summary line that ends the transcript is wider than the screen: it takes two rows.
+    p.wait_for_row(len(expected) + 2, PRESS_ANY_KEY)
     rows, attributes = p.wait_stable()
     shown = [row.rstrip() for row in rows[:len(expected)]]
     shown = [line if not line.startswith("AUTO-CLEANING: ") else "AUTO-CLEANING: <time>" for line in shown]
     assert comparable(shown, bbs) == expected
-    assert rows[len(expected)].rstrip() == PRESS_ANY_KEY
-    assert all(row.strip() == "" for row in rows[len(expected) + 1:])
+    assert SUMMARY.match(rows[len(expected)] + rows[len(expected) + 1].rstrip())
+    assert rows[len(expected) + 2].rstrip() == PRESS_ANY_KEY
+    assert all(row.strip() == "" for row in rows[len(expected) + 3:])
     assert all(a == CLEARED for row in attributes for a in row)
 
     p.send("x")

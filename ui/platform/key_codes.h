@@ -8,6 +8,7 @@ constexpr int tab = 9;
 constexpr int enter = 13;
 constexpr int ctrlY = 25;
 constexpr int escape = 27;
+constexpr int ctrlC = 3;        // in raw mode the break key arrives as this character
 
 constexpr int scan(int scanCode) { return scanCode * 256; }
 
@@ -25,4 +26,10 @@ constexpr int del = scan(83);
 
 // F1-F10 are scan codes 59-68; F11 and F12 came later and sit at 133 and 134.
 constexpr int function(int n) { return n <= 10 ? scan(58 + n) : scan(122 + n); }
+// A character that arrived inside a paste, not from a key: only an input field takes it (as typed),
+// everything else drops it. Outside the PC's codes, so nothing mistakes it for a key.
+constexpr int pasteFlag = 0x10000;
+constexpr int pasted(int character) { return pasteFlag | character; }
+constexpr bool isPasted(int key) { return (key & pasteFlag) != 0; }
+constexpr int pastedCharacter(int key) { return key & 0xFF; }
 }  // namespace Key

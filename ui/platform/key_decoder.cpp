@@ -46,6 +46,34 @@ int numberedKey(int number) {
     }
 }
 
+// The PC's code for Alt plus the key that types `character` (US layout; Shift does not matter):
+// Alt+letter and Alt+punctuation give the key's scan code, Alt+1..0, Alt+- and Alt+= their own.
+int altKey(unsigned char character) {
+    static constexpr const char* rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
+    static constexpr int rowStarts[] = {0x10, 0x1E, 0x2C};
+    static constexpr const char* shifted = "!@#$%^&*()_+{}:\"~|<>?";
+    static constexpr const char* unshifted = "1234567890-=[];'`\\,./";
+    if (character >= 'A' && character <= 'Z') character = static_cast<unsigned char>(character - 'A' + 'a');
+    for (const char* s = shifted; *s != '\0'; ++s)
+        if (*s == character) character = static_cast<unsigned char>(unshifted[s - shifted]);
+    if (character >= '1' && character <= '9') return Key::scan(0x78 + character - '1');
+    switch (character) {
+        case '0': return Key::scan(0x81);
+        case '-': return Key::scan(0x82);
+        case '=': return Key::scan(0x83);
+        case '\\': return Key::scan(0x2B);
+        case ' ': return ' ';              // the PC gives Alt+Space its character
+        case '\r': return Key::scan(0x1C);
+        case '\t': return Key::scan(0xA5);
+        case 0x7F: case '\b': return Key::scan(0x0E);
+        default: break;
+    }
+    for (int row = 0; row < 3; ++row)
+        for (const char* k = rows[row]; *k != '\0'; ++k)
+            if (*k == character) return Key::scan(rowStarts[row] + static_cast<int>(k - rows[row]));
+    return 0;
+}
+
 KeyDecoding decodeCsi(std::string_view bytes, bool final) {
     // bytes starts with ESC [
     if (bytes.size() < 3) return waitOrDrop(bytes.size(), final);
@@ -82,6 +110,8 @@ KeyDecoding decodeCsi(std::string_view bytes, bool final) {
     int code = 0;
     if (privateMarker) {
         code = 0;
+    } else if (finalByte == '~' && (firstNumber == 200 || firstNumber == 201)) {
+        return {firstNumber == 200 ? Result::pasteStart : Result::pasteEnd, 0, length};
     } else if (finalByte == '~' || finalByte == '^' || finalByte == '$' || finalByte == '@') {
         code = numberedKey(firstNumber);
     } else if (firstNumber <= 1) {   // letters take no number, or 1 before the modifier
@@ -116,6 +146,23 @@ KeyDecoding decodeUtf8(std::string_view bytes, bool final) {
 }
 }  // namespace
 
+KeyDecoding decodePasted(std::string_view bytes, bool final) {
+    static constexpr std::string_view pasteEnd = "\x1b[201~";
+    if (bytes.empty()) return {Result::incomplete, 0, 0};
+    auto first = static_cast<unsigned char>(bytes[0]);
+    if (first == 0x1B) {
+        if (bytes.substr(0, pasteEnd.size()) == pasteEnd) return {Result::pasteEnd, 0, pasteEnd.size()};
+        if (bytes.size() < pasteEnd.size() && pasteEnd.substr(0, bytes.size()) == bytes && !final)
+            return {Result::incomplete, 0, 0};
+        return ignored(1);
+    }
+    if (first < 0x20 || first == 0x7F) return ignored(1);
+    if (first < 0x80) return key(Key::pasted(first), 1);
+    KeyDecoding character = decodeUtf8(bytes, final);
+    if (character.result == Result::key) character.key = Key::pasted(character.key);
+    return character;
+}
+
 KeyDecoding decodeKey(std::string_view bytes, bool final) {
     if (bytes.empty()) return {Result::incomplete, 0, 0};
     auto first = static_cast<unsigned char>(bytes[0]);
@@ -123,9 +170,17 @@ KeyDecoding decodeKey(std::string_view bytes, bool final) {
         if (bytes.size() == 1) return final ? key(Key::escape, 1) : KeyDecoding{Result::incomplete, 0, 0};
         if (bytes[1] == '[') return decodeCsi(bytes, final);
         if (bytes[1] == 'O') return decodeSs3(bytes, final);
-        // Anything else after ESC is the Escape key and then a key of its own. ESC plus a letter is
-        // also what Alt plus that letter sends, but the PC program has no Alt keys to confuse.
-        return key(Key::escape, 1);
+        // ESC at once followed by a character is what terminals send for Alt plus that character.
+        // A second ESC is the Escape key pressed twice; the first is one key of its own.
+        auto next = static_cast<unsigned char>(bytes[1]);
+        if (next == 0x1B) return key(Key::escape, 1);
+        if (next >= 0x80) {   // Alt plus a character the PC keyboard has no Alt key for
+            KeyDecoding character = decodeUtf8(bytes.substr(1), final);
+            if (character.result == Result::incomplete) return character;
+            return ignored(1 + character.length);
+        }
+        int code = altKey(next);
+        return code != 0 ? key(code, 2) : ignored(2);
     }
     if (first == 0x7F) return key(Key::backspace, 1);   // terminals send DEL for Backspace
     if (first == '\n') return key(Key::enter, 1);       // keypad Enter outside application mode

@@ -70,7 +70,7 @@ TEST(KeyDecoder, AfterTheTimeoutALoneEscapeIsEscapeAndCutSequencesAreDropped) {
 TEST(KeyDecoder, RunsOfKeysAsOneReadDeliversThem) {
     EXPECT_EQ(decodeAll("\x1b\x1b[A"), (std::vector<int>{27, 18432}));          // Escape, Up
     EXPECT_EQ(decodeAll("\x1b\x1b\x1b[B"), (std::vector<int>{27, 27, 20480}));  // Escape, Escape, Down
-    EXPECT_EQ(decodeAll("\x1b" "a"), (std::vector<int>{27, 97}));
+    EXPECT_EQ(decodeAll("\x1b" "a"), (std::vector<int>{30 * 256}));                // Alt+A, not Escape and a
     EXPECT_EQ(decodeAll("ab\x1b[A"), (std::vector<int>{97, 98, 18432}));
     EXPECT_EQ(decodeAll("\x1b"), (std::vector<int>{27}));
 }
@@ -83,5 +83,55 @@ TEST(KeyDecoder, UnknownOrUntypeableInputIsDroppedWithoutHarmingLaterKeys) {
     EXPECT_EQ(decodeAll("\xe9\r\n"), (std::vector<int>{13, 13}));        // a stray Latin-1 byte
     EXPECT_EQ(decodeAll("\xc3" "x"), (std::vector<int>{'x'}));           // a broken UTF-8 character
     EXPECT_EQ(decodeAll(std::string("\0x", 2)), (std::vector<int>{'x'}));
+}
+
+TEST(KeyDecoder, EscapeFollowedAtOnceByACharacterIsThatAltKey) {
+    const Case cases[] = {
+        {"\x1b" "y", 21 * 256}, {"\x1b" "Y", 21 * 256}, {"\x1b" "n", 49 * 256}, {"\x1b" "q", 16 * 256}, {"\x1b" "p", 25 * 256},
+        {"\x1b" "a", 30 * 256}, {"\x1b" "l", 38 * 256}, {"\x1b" "z", 44 * 256}, {"\x1b" "m", 50 * 256},
+        {"\x1b" "1", 120 * 256}, {"\x1b" "9", 128 * 256}, {"\x1b" "0", 129 * 256}, {"\x1b" "!", 120 * 256},
+        {"\x1b" "-", 130 * 256}, {"\x1b" "=", 131 * 256}, {"\x1b" "[", 0}, {"\x1b" ";", 39 * 256}, {"\x1b" "/", 53 * 256},
+        {"\x1b" "\r", 28 * 256}, {"\x1b" "\x7f", 14 * 256}, {"\x1b" "\t", 165 * 256}, {"\x1b" " ", ' '},
+    };
+    for (const Case& c : cases) {
+        if (c.key == 0) continue;   // ESC [ starts a sequence, not Alt+[
+        KeyDecoding decoded = decodeKey(c.bytes, false);
+        EXPECT_EQ(decoded.result, KeyDecoding::Result::key) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(decoded.key, c.key) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(decoded.length, 2u);
+    }
+    // Alt with a key the PC has no Alt code for is dropped whole, never Escape and a character.
+    EXPECT_EQ(decodeAll("\x1b\x01x"), (std::vector<int>{'x'}));
+    EXPECT_EQ(decodeAll("\x1b\xc3\xa9x"), (std::vector<int>{'x'}));
+}
+
+// Decodes input the way the terminal keyboard does, switching to paste decoding between the markers.
+std::vector<int> decodeWithPastes(std::string bytes) {
+    std::vector<int> keys;
+    bool inPaste = false;
+    while (!bytes.empty()) {
+        KeyDecoding decoded = inPaste ? decodePasted(bytes, false) : decodeKey(bytes, false);
+        if (decoded.result == KeyDecoding::Result::incomplete)
+            decoded = inPaste ? decodePasted(bytes, true) : decodeKey(bytes, true);
+        if (decoded.result == KeyDecoding::Result::pasteStart) inPaste = true;
+        if (decoded.result == KeyDecoding::Result::pasteEnd) inPaste = false;
+        if (decoded.result == KeyDecoding::Result::key) keys.push_back(decoded.key);
+        bytes.erase(0, decoded.length);
+    }
+    return keys;
+}
+
+TEST(KeyDecoder, APasteGivesPastedCharactersAndNeverKeys) {
+    using Key::pasted;
+    EXPECT_EQ(decodeWithPastes("a\x1b[200~2\r\nb\x1b\x1b[A\t\x03\xc3\xa9\x1b[201~\r"),
+              (std::vector<int>{'a', pasted('2'), pasted('b'), pasted('['), pasted('A'), pasted(130), 13}));
+    // The end marker cut after a few bytes waits for the rest; an ESC that cannot begin it is dropped.
+    EXPECT_EQ(decodePasted("\x1b[20", false).result, KeyDecoding::Result::incomplete);
+    EXPECT_EQ(decodePasted("\x1b[21", false).result, KeyDecoding::Result::ignored);
+    KeyDecoding start = decodeKey("\x1b[200~", false);
+    EXPECT_EQ(start.result, KeyDecoding::Result::pasteStart);
+    EXPECT_EQ(start.length, 6u);
+    EXPECT_TRUE(Key::isPasted(pasted('x')) && !Key::isPasted('x') && !Key::isPasted(Key::del));
+    EXPECT_EQ(Key::pastedCharacter(pasted(130)), 130);
 }
 }  // namespace

@@ -10,4 +10,7 @@ public:
     virtual int peek() = 0;
     // Throws away every waiting key.
     virtual void flush() = 0;
+    // Without waiting: whether Ctrl-C was typed since the last read; takes it out if so, leaving every
+    // other key waiting. For a long operation that reads no keys but must be stoppable.
+    virtual bool takeInterrupt() { return false; }
 };

@@ -77,10 +77,11 @@ std::string ScreenRenderer::shapeSequence(std::uint16_t shape) const {
     return "\x1b[?25h\x1b[3 q";
 }
 
-std::string ScreenRenderer::takeoverSequence() { return "\x1b[0m\x1b[?7l\x1b[H\x1b[2J"; }
+// Bracketed paste on while the program owns the terminal, so that a paste arrives marked as one.
+std::string ScreenRenderer::takeoverSequence() { return "\x1b[0m\x1b[?7l\x1b[?2004h\x1b[H\x1b[2J"; }
 
 std::string ScreenRenderer::exitSequence(int column, int row) const {
-    std::string out = "\x1b[0m\x1b[?7h";
+    std::string out = "\x1b[0m\x1b[?7h\x1b[?2004l";
     out += dialect_ == CursorDialect::linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
     out += "\x1b[?25h";
     appendMove(out, column, row);

@@ -44,7 +44,7 @@ TEST(ScreenRenderer, CursorShapeIsSentWhenItChanges) {
 
     ScreenRenderer console(CursorDialect::linuxConsole);
     EXPECT_NE(console.render(model).find("\x1b[?25h\x1b[?8c"), std::string::npos);
-    EXPECT_EQ(console.exitSequence(3, 4), "\x1b[0m\x1b[?7h\x1b[?0c\x1b[?25h\x1b[5;4H");
+    EXPECT_EQ(console.exitSequence(3, 4), "\x1b[0m\x1b[?7h\x1b[?2004l\x1b[?0c\x1b[?25h\x1b[5;4H");
 }
 
 TEST(ScreenRenderer, ForgetfulnessRedrawsEverything) {

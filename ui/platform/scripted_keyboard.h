@@ -30,6 +30,15 @@ public:
     }
     int peek() override { return keys_.empty() ? 0 : keys_.front(); }
     void flush() override { keys_.clear(); }
+    bool takeInterrupt() override {
+        for (auto key = keys_.begin(); key != keys_.end(); ++key) {
+            if (*key == 3) {
+                keys_.erase(key);
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     std::deque<int> keys_;

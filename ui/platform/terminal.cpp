@@ -30,7 +30,7 @@ std::terminate_handler previousTerminate = nullptr;
 }  // namespace
 
 Terminal::~Terminal() {
-    giveBack("\x1b[0m\x1b[?7h\x1b[?25h");
+    giveBack("\x1b[0m\x1b[?7h\x1b[?2004l\x1b[?25h");
     if (ttyFd_ >= 0) ::close(ttyFd_);
 }
 
@@ -160,7 +160,7 @@ void Terminal::emergencyRestore() {
     if (!emergencyActive) return;
     emergencyActive = 0;
     if (emergencyLength == 0) {
-        static const char minimum[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+        static const char minimum[] = "\x1b[0m\x1b[?7h\x1b[?2004l\x1b[?25h";
         writeAll(emergencyFd, minimum, sizeof minimum - 1);
     } else {
         writeAll(emergencyFd, emergencyBytes, emergencyLength);

@@ -11,10 +11,12 @@ int TerminalKeyboard::read(bool wait) {
     if (!terminal_.active()) terminal_.takeOver();
     bool final = false;
     for (;;) {
-        KeyDecoding decoded = decodeKey(pending_, final);
+        KeyDecoding decoded = inPaste_ ? decodePasted(pending_, final) : decodeKey(pending_, final);
         if (decoded.result != KeyDecoding::Result::incomplete) {
             pending_.erase(0, decoded.length);
             final = false;
+            if (decoded.result == KeyDecoding::Result::pasteStart) inPaste_ = true;
+            if (decoded.result == KeyDecoding::Result::pasteEnd) inPaste_ = false;
             if (decoded.result == KeyDecoding::Result::key) return decoded.key;
             continue;
         }
@@ -32,8 +34,21 @@ int TerminalKeyboard::peek() {
     return peeked_;
 }
 
+bool TerminalKeyboard::takeInterrupt() {
+    if (!terminal_.active()) return false;
+    while (terminal_.readInput(pending_, 0) > 0) {
+    }
+    // Typed, not pasted: a paste's control bytes never act. (A paste still in progress is rare enough
+    // here, between two files of a sort, to be looked at as typing.)
+    const std::size_t at = inPaste_ ? std::string::npos : pending_.find('\x03');
+    if (at == std::string::npos) return false;
+    pending_.erase(at, 1);
+    return true;
+}
+
 void TerminalKeyboard::flush() {
     peeked_ = 0;
+    inPaste_ = false;
     pending_.clear();
     terminal_.discardInput();
 }

@@ -18,10 +18,12 @@ public:
     int read(bool wait) override;
     int peek() override;
     void flush() override;
+    bool takeInterrupt() override;
 
 private:
     Terminal& terminal_;
     int escapeTimeoutMs_;
     std::string pending_;   // bytes read but not yet decoded
     int peeked_ = 0;        // a key taken out by peek(), handed out by the next read()
+    bool inPaste_ = false;  // between the terminal's paste-start and paste-end sequences
 };

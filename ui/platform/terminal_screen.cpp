@@ -90,8 +90,9 @@ void TerminalScreen::render(std::string bytes) {
 }
 
 void TerminalScreen::repaintAll() {
-    if (!sinkInstalled_ && terminal_.standardOutputIsTerminal()) {
-        setConsoleSink(this);
+    if (!sinkInstalled_) {
+        // The transcript is shown on the screen in any case; redirected, it goes to its file as well.
+        setConsoleSink(this, !terminal_.standardOutputIsTerminal());
         sinkInstalled_ = true;
     }
     renderer_.forget();

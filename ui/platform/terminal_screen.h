@@ -2,8 +2,9 @@
 // TerminalScreen: the screen driver for a real terminal. It keeps the cell model and renders it on the
 // terminal at every present(); the first present() that has something to show takes the terminal over.
 // Before that (the unattended mode never paints) the teletype calls write plain lines instead: CR,
-// LF and the text, CP437 as UTF-8. While the full screen is up and standard output is the same
-// terminal, the console stream is routed through the teletype path so the model stays true.
+// LF and the text, CP437 as UTF-8. While the full screen is up the console stream is routed through
+// the teletype path, so the model stays true; when standard output is not that terminal the stream
+// reaches standard output too.
 #include <cstdint>
 #include <string>
 
