@@ -95,8 +95,8 @@ void Database::copyStructure(const Database& source)
 
 namespace {
 
-// The documented message, plus the reason when the file itself is at fault: a sysop needs to know
-// that a list is damaged, not just that it did not open.
+// The operation's own message ("<table> cannot be opened."), plus the reason when the file itself
+// is at fault: a sysop needs to know that a list is damaged, not just that it did not open.
 std::string failureMessage(const std::string& base, const DatabaseError& error)
 {
     if (dynamic_cast<const xbase::FormatError*>(&error) || dynamic_cast<const xbase::DefinitionError*>(&error))
@@ -223,7 +223,7 @@ bool strippedEquals(const char* c, int width, const std::string& value, CaseComp
     while (end > begin && c[end - 1] == ' ') --end;
     const std::size_t n = end - begin;
     if (n != value.size()) return false;
-    // strncasecmp stops at a NUL in either text, as it did on the copied text.
+    // strncasecmp stops at a NUL in either text: a field holding a NUL compares as if it ended there.
     return compare == CaseCompare::exact ? std::memcmp(c + begin, value.data(), n) == 0
                                          : ::strncasecmp(c + begin, value.c_str(), n) == 0;
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/datfield.h"
+#include "data/data_field.h"
 
 class EngineContext;
 namespace xbase { class Table; }

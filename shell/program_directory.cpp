@@ -26,7 +26,7 @@ void changeToProgramDirectory(const std::string& programPath)
     std::string directory = programDirectoryOf(programPath);
     std::replace(directory.begin(), directory.end(), '\\', '/');
     if (!directory.empty())
-        (void)::chdir(directory.c_str());   // as before: a failure leaves the current directory
+        (void)::chdir(directory.c_str());   // a failure leaves the current directory as it is
     setProgramDirectory(".");
 }
 

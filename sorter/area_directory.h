@@ -77,7 +77,7 @@ private:
     void prepareWorkingCopy();
     std::string listPath() const;   // the list the working copy replaces
     bool replaceWithRetry(int (*replace)(const std::string& from, const std::string& to));
-    void rebuildIndexOf(const std::string& listPath);
+    void rebuildIndexInPlace(const std::string& listPath);   // rebuildIndexOf, failing in the list's words
     void buildSortIndex(Database& index);
     void rebuildList(Database& newList, Database& index);
     void checkSize(const std::string& name);

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "data/file_helpers.h"
-#include "data/production_index.h"
+#include "data/index_rebuild.h"
 #include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/area_directory.h"
@@ -80,7 +80,7 @@ bool AreaDirectory::closeWithRetry()
     fileList_.sync();   // on the disk before the rename makes it the list
     if (!replaceWithRetry(replaceFile))
         return false;
-    rebuildIndexOf(listPath());
+    rebuildListIndex();
     return true;
 }
 
@@ -106,7 +106,7 @@ bool AreaDirectory::putInPlace()
 
 void AreaDirectory::rebuildListIndex()
 {
-    rebuildIndexOf(listPath());
+    rebuildIndexInPlace(listPath());
 }
 
 bool AreaDirectory::replaceWithRetry(int (*replace)(const std::string&, const std::string&))
@@ -216,15 +216,15 @@ void AreaDirectory::sortList(const std::string& fieldName)
         throw SystemError();
     if (removeFile(workingCopyPath()) != 0)
         throw SystemError();
-    rebuildIndexOf(listPath);
+    rebuildIndexInPlace(listPath);
 }
 
 // The list is in place by now, whatever its index does: the message must say that the list is fine
 // and its index is not.
-void AreaDirectory::rebuildIndexOf(const std::string& listPath)
+void AreaDirectory::rebuildIndexInPlace(const std::string& listPath)
 {
     try {
-        ::rebuildIndexOf(listPath);
+        rebuildIndexOf(listPath);
     } catch (const Error& failure) {
         throw Error(displayable(listPath) + " is in place, but its index (.CDX) could not be rebuilt to match it: " +
                     failure.message());

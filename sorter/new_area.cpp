@@ -132,8 +132,8 @@ bool SortRun::createArea(const std::string& name, const std::string& description
     if (!listName)
         return false;
 
-    // The directory comes before the table records (printing nothing, they used to come first): an area
-    // registered without a directory could never receive a file, and no later run would make it.
+    // The directory is made before any table record is written: an area registered without a
+    // directory could never receive a file, and no later run would make it.
     const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
     const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
     std::cout << "  Creating: " << displayable(withoutSeparator) << std::endl;

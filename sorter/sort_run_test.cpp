@@ -168,7 +168,7 @@ TEST_F(SortRunTest, HostDeletedEntriesStillTakeTheirFiles)
     EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:KEEP.ZIP"}));
 }
 
-// Names match ignoring case: once B.ZIP has moved, the TIC list's purge used to find b.zip under its
+// Names match ignoring case: once B.ZIP has moved, the TIC list's purge must not find b.zip under its
 // name and delete it.
 TEST_F(SortRunTest, APlacedEntryTakesNoOtherFileOfItsNameWithIt)
 {
@@ -346,7 +346,7 @@ TEST_F(SortRunTest, AnAreaWhoseDirectoryIsTheTicDirectoryKeepsTheFile)
     EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:B.ZIP"}));
 }
 
-// Such an area used to make the run wait for its own lock on the TIC list's working copy, for ever.
+// Such an area must not make the run wait for its own lock on the TIC list's working copy (for ever).
 TEST_F(SortRunTest, AnAreaSharingTheTicListKeepsTheFile)
 {
     bbs.addArea("ALIAS", "MAIN", dirPath("UTILS"), 1, "Shares the TIC list");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/database.h"
-#include "data/datfield.h"
+#include "data/data_field.h"
 #include "ui/form.h"
 
 // One table field's value, between the record and an input field.

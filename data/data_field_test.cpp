@@ -1,4 +1,4 @@
-#include "data/datfield.h"
+#include "data/data_field.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "data/datfield.h"
+#include "data/data_field.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,10 +16,12 @@
 
 namespace {
 
-// One buffer for every accessor's text(), as callers of text() have always been told.
+// One buffer for every accessor's text(): each call overwrites what the last one returned, as
+// data_field.h tells callers.
 char sharedText[257];
 
-// The standard assertion report and abnormal end, as the original runtime gave them for charAt.
+// charAt out of range is a fault in the program: it ends with an assertion report in the C runtime's
+// form and "ABNORMAL TERMINATION", exit status 255.
 [[noreturn]] void charAtAssertionFailed()
 {
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", "i < len()", "datfield", 50);

@@ -1,4 +1,4 @@
-#include "data/production_index.h"
+#include "data/index_rebuild.h"
 
 #include "data/platform/host_path.h"
 #include "xbase/cdx/production_index.h"
