@@ -2,6 +2,7 @@
 
 #include "data/file_helpers.h"
 #include "data/platform/slot_lock.h"
+#include "data/platform/stop_point.h"
 #include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
@@ -26,6 +27,8 @@ void AreaDirectory::resolve(Database& tickAreas)
     filesToKeep_.clear();
     listing_.clear();
     workingCopyMade_ = false;
+    copiedFrom_.reset();
+    changes_.clear();
 
     Database disks(bbs::diskTable(settings_.homeDirectory));
     disks.open();
@@ -68,7 +71,7 @@ void AreaDirectory::prepareWorkingCopy()
     listDirectory_ = bbs::listDirectory(settings_.homeDirectory, listName_);
     const std::string namedList = listDirectory_ + listName_;   // as DIRFILE spells it
     const std::string workingName = bbs::workingCopyOf(listName_);
-    fileList_.setName(listDirectory_ + workingName);
+    fileList_->setName(listDirectory_ + workingName);
 
     // Two runs must not both find no working copy and each make one (the second replacing the first
     // under the first's lock): making it is one step among Quillon processes, keyed by the list's
@@ -77,25 +80,42 @@ void AreaDirectory::prepareWorkingCopy()
     if (making.error() != 0)
         throw SystemError(making.error());
     // Another run may still be working on it: wait for its lock before the copy replaces it.
-    waitForLock(fileList_.fileName());
+    waitForLock(fileList_->fileName());
     // A run placing a file renames its finished working copy to the ready name before it moves the
     // file: a copy of the list made now would miss that file's listing. A ready list whose run died is
     // put in place here.
     restoreReadyList(listDirectory_ + bbs::readyListOf(listName_), namedList);
-    if (dosCopy(namedList, listDirectory_ + workingName) != 0)
-        throw Error("Can't create temporary file for:\r\n" + displayable(namedList));
+    copyLiveList(namedList, listDirectory_ + workingName);
     workingCopyMade_ = true;
 
     listName_ = workingName;
-    fileList_.open();
+    fileList_->open();
     try {
-        checkFileListFields(fileList_, namedList.c_str());
+        checkFileListFields(*fileList_, namedList.c_str());
     } catch (const Error&) {
         discardWorkingCopy();
         throw;
     }
-    fileList_.lockFile();
-    fileList_.top();
+    fileList_->lockFile();
+    fileList_->top();
+}
+
+// Copies the list and remembers what it was, for the check before the copy replaces it. The copy is
+// made under the list's lock when that is free at once (the BBS cannot change the list halfway through
+// the copy then); when the BBS holds it, the copy is made all the same, and the check finds the change.
+void AreaDirectory::copyLiveList(const std::string& listPath, const std::string& copyPath)
+{
+    std::optional<FileSnapshot> before;
+    {
+        const SoleAccess list(listPath, SoleAccess::Lease::notWanted);
+        before = list.state() == SoleAccess::State::held ? list.snapshot() : snapshotOf(listPath);
+        if (dosCopy(listPath, copyPath) != 0)
+            throw Error("Can't create temporary file for:\r\n" + displayable(listPath));
+        if (list.state() == SoleAccess::State::held)
+            list.outlastModificationTick();
+    }
+    copiedFrom_ = before;
+    stopPoint("list-copied");
 }
 
 std::string AreaDirectory::listPath() const
@@ -105,7 +125,7 @@ std::string AreaDirectory::listPath() const
 
 void AreaDirectory::discardWorkingCopy()
 {
-    fileList_.close();
+    fileList_->close();
     // Only a copy this resolution made: a working copy that was there already may be all that is left
     // of a list whose replacement was given up (the list deleted, the rename refused).
     if (workingCopyMade_)

@@ -6,11 +6,15 @@
 // working copy → closeWithRetry() puts it in place, sortList() rebuilds the list from it, or
 // discardWorkingCopy() drops it. The object may then be resolved again for another record. The
 // destructor does not close the table: the owner ends the working copy first.
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "data/database.h"
+#include "data/platform/sole_access.h"
 #include "sorter/directory_listing.h"
+#include "sorter/list_changes.h"
 #include "sorter/sorter_settings.h"
 
 class RetryPrompt;
@@ -28,7 +32,7 @@ public:
     void discardWorkingCopy();
     // Closes a working copy that is still open, giving up its lock; the file stays where it is. For
     // owners unwinding from an error: a lock left behind would make this process wait on itself later.
-    void release() { fileList_.close(); }
+    void release() { fileList_->close(); }
 
     // List maintenance (file_list_maintenance.cpp).
     void purge();
@@ -36,6 +40,13 @@ public:
     // Purges the working copy and renames it over the list in one step, asking the prompt to retry while
     // that fails. The list is never missing meanwhile. False when the prompt gave up: the list is as it
     // was and the working copy stays on disk.
+    //
+    // Every replacement of a list (here, putInPlace, sortList) is made only when nobody else has the
+    // list (SoleAccess: its whole-table lock, and a write lease where the system grants leases); "locked
+    // by another process" or "in use by another process" goes to the prompt like a failed rename. When
+    // the list changed since its copy was made, this run's changes (ListChanges) are made again on a
+    // fresh copy of it, which is then put in place instead. The new list keeps the old one's owner,
+    // group and mode, and stays locked until its index (.CDX) is rebuilt.
     bool closeWithRetry();
     // The two halves of closeWithRetry for a placement, which moves its file in between: makeReady
     // purges the working copy, makes it durable and renames it to the ready name (".NEW"; the lock
@@ -49,7 +60,11 @@ public:
     bool putInPlace();
     // After a placement has put the list in place: its production index (.CDX, when there is one)
     // is rebuilt from the list's records, so the BBS finds the new entry before the run's final sort.
+    // The list is then closed, which lets the BBS lock it again.
     void rebuildListIndex();
+    // Places a listing into the working copy, over the entry of the same name (exact case) or at the
+    // end, and keeps it among this run's changes. True when it replaced an entry.
+    bool placeListing(const Listing& listing);
     void sortList(const std::string& fieldName);
 
     // Placement moved the record's file out of the directory: the purge leaves alone whatever file it
@@ -59,7 +74,7 @@ public:
     // Automatic cleaning (auto_clean.cpp): reconcile the working copy with the directory's files.
     void autoClean();
 
-    Database& fileList() { return fileList_; }
+    Database& fileList() { return *fileList_; }
     const std::string& diskName() const { return diskName_; }
     const std::string& listName() const { return listName_; }      // the working copy's name once made
                                                                    // (".$$$", ".NEW" once ready)
@@ -78,6 +93,12 @@ private:
     std::string listPath() const;   // the list the working copy replaces
     bool replaceWithRetry(int (*replace)(const std::string& from, const std::string& to));
     void rebuildIndexInPlace(const std::string& listPath);   // rebuildIndexOf, failing in the list's words
+    // The list at hand is held (SoleAccess): when it changed since the copy, this run's changes are made
+    // on a fresh copy of it, which becomes the working copy. False when it had not changed.
+    bool reapplyIfChanged(SoleAccess& list);
+    void copyLiveList(const std::string& listPath, const std::string& copyPath);
+    void copyListingInto(const Listing& listing, bool overwrite);
+    void forgetRemovedEntries();
     void buildSortIndex(Database& index);
     void rebuildList(Database& newList, Database& index);
     void checkSize(const std::string& name);
@@ -86,7 +107,7 @@ private:
 
     const SorterSettings& settings_;
     RetryPrompt& prompt_;
-    Database fileList_;
+    std::unique_ptr<Database> fileList_ = std::make_unique<Database>();
     std::string areasDirectory_;
     std::string fileArea_;
     std::string tickArea_;
@@ -100,6 +121,8 @@ private:
     short diskNumber_ = 0;
     std::string listDirectory_;
     bool workingCopyMade_ = false;
+    std::optional<FileSnapshot> copiedFrom_;   // the list as it was when the working copy was made
+    ListChanges changes_;                      // this run's changes to the working copy
     DirectoryListing listing_;
     // Deleted records whose file the purge must leave alone. Cleaning marks those it found no file for,
     // but name matching can miss a file that is there (an entry NOTES for the file NOTES, a second entry

@@ -18,10 +18,10 @@ void AreaDirectory::autoClean()
     std::cout << "  Scanning directory..." << std::endl;
     listing_.build(directoryPath_);
 
-    for (fileList_.top(); !fileList_.eof(); fileList_.skip()) {
-        if (!isEntryType(fileList_, EntryType::file))
+    for (fileList_->top(); !fileList_->eof(); fileList_->skip()) {
+        if (!isEntryType(*fileList_, EntryType::file))
             continue;
-        const std::string name = trimmedField(fileList_, "DOSNAME");
+        const std::string name = trimmedField(*fileList_, "DOSNAME");
         if (listing_.find(name)) {
             checkSize(name);
             checkDate(name);
@@ -31,9 +31,9 @@ void AreaDirectory::autoClean()
             std::cout << "    " << displayable(name) << " is not a regular file; left as it is." << std::endl;
         } else {
             std::cout << "    " << displayable(name) << " not found." << std::endl;
-            if (!fileList_.isDeleted())
-                filesToKeep_.insert(fileList_.recordNumber());
-            fileList_.deleteRecord();
+            if (!fileList_->isDeleted())
+                filesToKeep_.insert(fileList_->recordNumber());
+            fileList_->deleteRecord();
         }
     }
     addUnlistedFiles();
@@ -42,7 +42,7 @@ void AreaDirectory::autoClean()
 
 void AreaDirectory::checkSize(const std::string& name)
 {
-    const long listed = fileList_.field("SIZE").asLong();
+    const long listed = fileList_->field("SIZE").asLong();
     const long actual = kilobytesOf(listing_.current().size);
     // SIZE holds four digits; a larger file is listed with the largest size that fits rather than
     // with asterisks, which would read back as 0.
@@ -52,7 +52,7 @@ void AreaDirectory::checkSize(const std::string& name)
     const std::string shown = displayable(name);
     std::cout << "    " << shown << ": " << " Listed Size: " << listed << std::endl;
     std::cout << "    " << std::string(shown.size() + 3, ' ') << " Actual Size: " << actual << std::endl;
-    fileList_.field("SIZE").assignLong(storable);
+    fileList_->field("SIZE").assignLong(storable);
     if (storable != actual)
         std::cout << "    " << shown << ": " << actual << " KB do not fit SIZE; listed as " << storable
                   << "." << std::endl;
@@ -60,7 +60,7 @@ void AreaDirectory::checkSize(const std::string& name)
 
 void AreaDirectory::checkDate(const std::string& name)
 {
-    const std::string listed = trimmedField(fileList_, "DATE");
+    const std::string listed = trimmedField(*fileList_, "DATE");
     const ListedFile& file = listing_.current();
     if (listed == file.date)
         return;
@@ -68,17 +68,17 @@ void AreaDirectory::checkDate(const std::string& name)
     std::cout << "    " << shown << ": " << " Listed Date: " << displayable(listed) << std::endl;
     std::cout << "    " << std::string(shown.size() + 3, ' ') << " Actual Date: " << file.date << std::endl;
     // Stored with the file's own century: MM/DD/YY text would be written back as 19YY.
-    fileList_.field("DATE").assign(file.storedDate);
+    fileList_->field("DATE").assign(file.storedDate);
 }
 
 void AreaDirectory::addUnlistedFiles()
 {
     for (const ListedFile& file : listing_.files()) {
-        fileList_.appendBlank();
-        fileList_.field("ENTRYTYPE").assignLong(static_cast<long>(EntryType::unlisted) - '0');
-        fileList_.field("DOSNAME").assign(upperCase(file.name));
-        fileList_.field("SIZE").assignLong(std::min(kilobytesOf(file.size), largestListedSize));
-        fileList_.field("DATE").assign(file.storedDate);
-        fileList_.field("DLCOUNT").assignLong(0);
+        fileList_->appendBlank();
+        fileList_->field("ENTRYTYPE").assignLong(static_cast<long>(EntryType::unlisted) - '0');
+        fileList_->field("DOSNAME").assign(upperCase(file.name));
+        fileList_->field("SIZE").assignLong(std::min(kilobytesOf(file.size), largestListedSize));
+        fileList_->field("DATE").assign(file.storedDate);
+        fileList_->field("DLCOUNT").assignLong(0);
     }
 }

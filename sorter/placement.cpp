@@ -45,11 +45,10 @@ void SortRun::placeFile()
 
         // The listing is made complete and durable in the target's ready list before the file moves:
         // wherever a failure or a crash stops the placement, the file is listed where it is.
-        Database& list = target.fileList();
-        list.top();
-        const bool overwrite = !list.locate("DOSNAME", fileName, CaseCompare::exact);
+        const Listing listing = listingAt(ticList, fileName);
+        ticList.go(entryRecord);
         ticList.deleteRecord();
-        copyListing(list, overwrite);
+        const bool overwrite = target.placeListing(listing);
         target.makeReady();
 
         const std::string source = ticArea_.directoryPath() + bbs::fileNameOnDisk(fileName);
@@ -69,6 +68,8 @@ void SortRun::placeFile()
             // The file is still in the TIC directory: so is its listing.
             target.discardWorkingCopy();
             restoreEntryMark(entryRecord, entryWasDeleted);
+        } else {
+            target.release();   // its lock would keep the BBS out of the list until the run ends
         }
         reportFailure(failure.message());
         return;
@@ -120,28 +121,16 @@ void SortRun::takeBack(AreaDirectory& target, const std::string& destination, co
     std::cout << "  Moved back: " << displayable(source) << " stays in the TIC area." << std::endl;
 }
 
-// Copies the TIC entry (its type-1 record, current, and the type-2 records behind it) into the target:
-// appended at the end, or over the old entry of the same name, inserting or dropping continuation
-// lines so that the old entry's records are replaced in place.
-void SortRun::copyListing(Database& list, bool overwrite)
+// The TIC entry whose type-1 record is current, as record images with the deletion flag cleared; the
+// TIC list is left behind the entry.
+Listing SortRun::listingAt(Database& ticList, const std::string& fileName)
 {
-    Database& ticList = ticArea_.fileList();
-    for (;;) {
-        if (!overwrite)
-            list.appendBlank();
-        copyRecordImage(ticList, list);
-        list.recall();   // the copied type-1 record carries the TIC entry's deletion mark
+    Listing listing{fileName, {}};
+    do {
+        std::string image(ticList.recordBuffer(), static_cast<std::size_t>(ticList.recordWidth()));
+        image[0] = ' ';
+        listing.records.push_back(std::move(image));
         ticList.skip();
-        if (ticList.eof() || !isEntryType(ticList, EntryType::continuation))
-            break;
-        if (overwrite) {
-            list.skip();
-            if (list.eof() || !isEntryType(list, EntryType::continuation))
-                list.insertBlank();
-        }
-    }
-    if (overwrite) {
-        for (list.skip(); !list.eof() && isEntryType(list, EntryType::continuation); list.skip())
-            list.deleteRecord();
-    }
+    } while (!ticList.eof() && isEntryType(ticList, EntryType::continuation));
+    return listing;
 }

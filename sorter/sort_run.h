@@ -73,7 +73,7 @@ private:
     void restoreEntryMark(long entryRecord, bool deleted);
     void takeBack(AreaDirectory& target, const std::string& destination, const std::string& source,
                   long entryRecord, bool entryWasDeleted);
-    void copyListing(Database& target, bool overwrite);
+    static Listing listingAt(Database& ticList, const std::string& fileName);
     void rememberTouchedArea(long tickAreaRecord);
     // A TIC entry that is not placed on purpose: the reason, and that the entry stays where it is.
     void reportRefusal(const std::string& reason);
