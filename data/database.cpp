@@ -334,6 +334,11 @@ void Database::sync() { engineCall([](xbase::Table& t) { t.sync(); }); }
 void Database::pack() { engineCall([](xbase::Table& t) { t.pack(); }); }
 void Database::unlockFile() { engineCall([](xbase::Table& t) { t.unlock(); }); }
 
+bool Database::tryLockFile()
+{
+    return engineCall([](xbase::Table& t) { return t.tryLock(); });
+}
+
 int Database::lockFile()
 {
     engineCall([](xbase::Table& t) { t.lock(); });

@@ -96,6 +96,7 @@ public:
     void appendStart();
     void append();
     int lockFile();                               // 0 when locked; waits about once a second otherwise
+    bool tryLockFile();                           // one attempt: true when locked, false when held elsewhere
     void unlockFile();
     void flush();                                 // write the pending record and the header now
     void sync();                                  // flush, then wait until the data is on the disk

@@ -30,3 +30,12 @@ RetryPrompt::Answer InteractiveRetryPrompt::askRetry(const std::string& listPath
     box.close();
     return key == Key::escape || key == Key::ctrlC ? Answer::giveUp : Answer::retry;
 }
+
+bool InteractiveRetryPrompt::keepWaiting(const std::string&, std::chrono::milliseconds)
+{
+    for (int key = theKeyboard->getKey(true); key != 0; key = theKeyboard->getKey(true)) {
+        if (key == Key::escape)
+            return false;
+    }
+    return true;
+}

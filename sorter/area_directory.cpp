@@ -9,6 +9,7 @@
 #include "sorter/field_text.h"
 #include "sorter/interrupted_lists.h"
 #include "sorter/table_fields.h"
+#include "sorter/table_lock_wait.h"
 
 AreaDirectory::AreaDirectory(const SorterSettings& settings, RetryPrompt& prompt)
     : settings_(settings),
@@ -75,16 +76,19 @@ void AreaDirectory::prepareWorkingCopy()
 
     // Two runs must not both find no working copy and each make one (the second replacing the first
     // under the first's lock): making it is one step among Quillon processes, keyed by the list's
-    // number on the tick-area table, which is never replaced.
-    const SlotLock making(bbs::tickAreaTable(settings_.homeDirectory) + ".DBF", listNumberOf(listName_));
+    // number on the tick-area table, which is never replaced. (Lock order: the slot, then the working
+    // copy; see lock_order.h.)
+    const std::string slotTable = bbs::tickAreaTable(settings_.homeDirectory) + ".DBF";
+    SlotLock making(slotTable, listNumberOf(listName_));
     if (making.error() != 0)
         throw SystemError(making.error());
-    // Another run may still be working on it: wait for its lock before the copy replaces it.
-    waitForLock(fileList_->fileName());
-    // A run placing a file renames its finished working copy to the ready name before it moves the
-    // file: a copy of the list made now would miss that file's listing. A ready list whose run died is
-    // put in place here.
-    restoreReadyList(listDirectory_ + bbs::readyListOf(listName_), namedList);
+    waitForLockOf(namedList, [&making] { return making.tryAgain(); }, prompt_);
+    // Another run may still be working on it: wait for its lock before the copy replaces it. A ready
+    // list (".NEW") is another run's finished copy, which that run puts in place itself: its lock is
+    // waited for too, so that the copy made now has that run's listing. One a dead run left stays
+    // for the next run's recovery, which takes from it only what the list lacks.
+    waitForLock(fileList_->fileName(), prompt_);
+    waitForLock(listDirectory_ + bbs::readyListOf(listName_), prompt_);
     copyLiveList(namedList, listDirectory_ + workingName);
     workingCopyMade_ = true;
 
@@ -96,7 +100,7 @@ void AreaDirectory::prepareWorkingCopy()
         discardWorkingCopy();
         throw;
     }
-    fileList_->lockFile();
+    lockTableWaiting(*fileList_, prompt_);
     fileList_->top();
 }
 

@@ -1,21 +1,17 @@
 #pragma once
-// A run that dies (power loss, kill, out of memory) between moving a file and putting its area's list in
-// place leaves the finished list under its ready name (".NEW"); an older program could leave a list only
-// as its working copy (".$$$") after deleting it. restoreInterruptedLists puts each such file in place of
-// its list before anything else reads the lists, so no listing is lost. It waits for the lock of a file
-// that another run is still working on (that run then puts it in place itself).
-//
-// Writes "RESTORED: " + the list's path + " from " + the file's path for each list it restores. Throws
-// FileBufferError when a list directory cannot be read, SystemError when a list cannot be replaced, and
-// the table layer's errors.
+// What runs that died (power loss, kill, out of memory) leave beside the lists: a ready list (".NEW",
+// a finished working copy waiting to be put in place) or a working copy (".$$$"). Neither is ever put
+// over its list: the BBS may have written to the list since. The sort run's recovery
+// (SortRun::recoverInterruptedLists) takes from them only the listings the list lacks.
 #include <string>
+#include <vector>
 
-void restoreInterruptedLists(const std::string& homeDirectory);
+class RetryPrompt;
 
-// The same for one ready list (".NEW"): waits until no other process holds it, then, if it is still
-// there, puts it in place of the list at listPath. True when it restored the list.
-bool restoreReadyList(const std::string& readyPath, const std::string& listPath);
+// The leftovers in DIRFILES\0\ to DIRFILES\9\ below the home directory, as OS/2 paths: ready lists
+// first, then working copies. Throws FileBufferError when a list directory cannot be read.
+std::vector<std::string> leftoversIn(const std::string& homeDirectory);
 
-// When the table at path exists, waits until no other process holds its lock (takes it and lets go at
-// once); false when there is no such file.
-bool waitForLock(const std::string& path);
+// When the table at path exists, waits (bounded, reported: table_lock_wait.h) until no other process
+// holds its lock, taking it and letting go at once; false when there is no such file.
+bool waitForLock(const std::string& path, RetryPrompt& prompt);

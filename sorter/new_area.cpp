@@ -18,6 +18,7 @@
 #include "sorter/filebone.h"
 #include "sorter/sort_run.h"
 #include "sorter/table_fields.h"
+#include "sorter/table_lock_wait.h"
 
 std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
 {
@@ -140,10 +141,15 @@ bool SortRun::createArea(const std::string& name, const std::string& description
     if (dosCreateDir(withoutSeparator) != 0)   // an existing directory is used as it is
         throw Error("Cannot create directory " + displayable(withoutSeparator) + ": " + std::strerror(errno));
 
+    // The BBS's tables are edited in place, each under its whole-table lock and one at a time (lock
+    // order: the BBS's tables, never two at once): taking the lock reads the record count again, so a
+    // record the BBS or the sysop appended meanwhile is kept and ours lands after it.
     Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
     areas.open();
+    const std::string stored = bbs::storedDirectoryPath(ticArea_.driveLetter(), directory);
     try {
         checkFileAreaFields(areas);
+        lockTableWaiting(areas, prompt_);
         areas.top();
         if (!areas.locate("DIRFILE", bbs::listOf(ticArea_.listName()), CaseCompare::ignoreCase)) {
             // The new directory inherits every field of the TIC directory's record.
@@ -155,29 +161,44 @@ bool SortRun::createArea(const std::string& name, const std::string& description
         } else {
             areas.appendBlank();
         }
-
-        const std::string stored = bbs::storedDirectoryPath(ticArea_.driveLetter(), directory);
         areas.field("DISKNAME").assign(ticArea_.diskName());
         areas.field("DIRPATH").assign(stored);
         areas.field("DIRDESC").assign(description);
         areas.field("DIRFILE").assign(*listName);
-
-        tickAreas_.appendBlank();
-        tickAreas_.field("TICKAREA").assign(name);
-        tickAreas_.field("DISKNAME").assign(ticArea_.diskName());
-        tickAreas_.field("DIRPATH").assign(stored);
-        tickAreas_.field("DIRFILE").assign(*listName);
-
         areas.sort("DIRDESC");
+        areas.sync();
     } catch (...) {
         areas.close();
         throw;
     }
-    areas.close();
-    // The tick-area record is what later runs find the area by: a run that died before closing the
-    // table would otherwise leave the area to be created a second time.
-    tickAreas_.sync();
-    ++counts_.newAreas;
+    areas.close();   // lets go of the lock
+
+    // The tick-area record is what later runs find the area by: written at once (a run that died before
+    // closing the table would otherwise leave the area to be created a second time).
+    lockTableWaiting(tickAreas_, prompt_);
+    try {
+        tickAreas_.top();
+        if (!tickAreas_.locate("TICKAREA", name, CaseCompare::ignoreCase)) {
+            // The sysop added the area meanwhile: the file goes there; the list and directory made above
+            // stay unused, as a directory number consumed is never given back.
+            std::cout << "  " << name << " was added to " << tickAreas_.fileName() << " meanwhile; using it."
+                      << std::endl;
+        } else {
+            tickAreas_.appendBlank();
+            tickAreas_.field("TICKAREA").assign(name);
+            tickAreas_.field("DISKNAME").assign(ticArea_.diskName());
+            tickAreas_.field("DIRPATH").assign(stored);
+            tickAreas_.field("DIRFILE").assign(*listName);
+            ++counts_.newAreas;
+        }
+        const long record = tickAreas_.recordNumber();
+        tickAreas_.sync();
+        tickAreas_.unlockFile();
+        tickAreas_.go(record);
+    } catch (...) {
+        tickAreas_.unlockFile();
+        throw;
+    }
     return true;
 }
 
@@ -188,7 +209,12 @@ std::optional<std::string> SortRun::createFileList()
     globalSettings.open();
     // Two processes creating areas at once must not be handed the same number: the number is read,
     // raised and written back under the whole-table lock.
-    globalSettings.lockFile();
+    try {
+        lockTableWaiting(globalSettings, prompt_);
+    } catch (...) {
+        globalSettings.close();
+        throw;
+    }
     std::optional<std::string> listName;
     std::string refusal;
     try {

@@ -11,8 +11,8 @@
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
-#include "sorter/interrupted_lists.h"
 #include "sorter/table_fields.h"
+#include "sorter/table_lock_wait.h"
 
 namespace {
 
@@ -62,12 +62,13 @@ void SortRun::open()
     checkTickAreaFields(tickAreas_);
     touchedAreas_.clear();
     placementLimits_ = ProtectedDirectories::tablesAndProgram(settings_.homeDirectory);
-    // Before any list is read: a list whose replacement a dead run left unfinished is put in place.
-    restoreInterruptedLists(settings_.homeDirectory);
     tickAreas_.top();
     if (tickAreas_.locate("TICKAREA", "DEFAULT", CaseCompare::ignoreCase))
         throw Error("Cannot sort TICs, no \"DEFAULT\" TIC area.");
     ticArea_.resolve(tickAreas_);
+    // Under the TIC list's working copy (the first lock of lock_order.h), before any other list is read:
+    // what a dead run left unfinished.
+    recoverInterruptedLists();
 }
 
 void SortRun::run()
@@ -167,22 +168,43 @@ void SortRun::placeMarkedFiles()
 
 void SortRun::sendToArea(const std::string& tickArea)
 {
+    try {
+        if (findTickArea(tickArea)) {
+            placeFile();
+            return;
+        }
+        // A name no filebone list describes stays in the TIC area as it would anyway: only an area that
+        // would be created can be refused.
+        const std::optional<std::string> description = lookUpFilebone(tickArea);
+        if (!description)
+            return;
+        if (const auto refusal = refusalOfNewArea(tickArea)) {
+            reportRefusal(*refusal);
+            return;
+        }
+        if (createArea(tickArea, *description))
+            placeFile();
+    } catch (const LockWaitAbandoned& failure) {
+        // A table the BBS kept locked too long: this entry waits in the TIC area for the next run.
+        reportFailure(failure.message());
+    }
+}
+
+bool SortRun::findTickArea(const std::string& tickArea)
+{
     tickAreas_.top();
-    if (!tickAreas_.locate("TICKAREA", tickArea, CaseCompare::ignoreCase)) {
-        placeFile();
-        return;
-    }
-    // A name no filebone list describes stays in the TIC area as it would anyway: only an area that
-    // would be created can be refused.
-    const std::optional<std::string> description = lookUpFilebone(tickArea);
-    if (!description)
-        return;
-    if (const auto refusal = refusalOfNewArea(tickArea)) {
-        reportRefusal(*refusal);
-        return;
-    }
-    if (createArea(tickArea, *description))
-        placeFile();
+    if (!tickAreas_.locate("TICKAREA", tickArea, CaseCompare::ignoreCase))
+        return true;
+    // Not among the records this run has seen: the sysop may have added it meanwhile. The lock makes the
+    // table read its record count again (lock order: a BBS table, nothing else held but working copies).
+    lockTableWaiting(tickAreas_, prompt_);
+    tickAreas_.top();
+    const bool found = !tickAreas_.locate("TICKAREA", tickArea, CaseCompare::ignoreCase);
+    const long record = tickAreas_.recordNumber();
+    tickAreas_.unlockFile();
+    if (found)
+        tickAreas_.go(record);
+    return found;
 }
 
 void SortRun::reportFailure(const std::string& message)

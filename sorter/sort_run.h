@@ -59,6 +59,11 @@ private:
     void writeSummary();
     int countMarkedEntries();
 
+    // Lists whose replacement a dead run left unfinished (recovery.cpp); under the TIC list's working
+    // copy, before anything else reads the lists.
+    void recoverInterruptedLists();
+    int placeInterruptedListings(const std::string& listName);
+
     // The stages of run().
     void cleanTicArea();
     void placeMarkedFiles();
@@ -67,6 +72,9 @@ private:
 
     // One marked entry of the TIC list (its type-1 record is current).
     void sendToArea(const std::string& tickArea);
+    // Positions the tick-area table on the area's record; false when there is none, even counting the
+    // records appended since the table was opened.
+    bool findTickArea(const std::string& tickArea);
     void placeFile();                          // placement.cpp
     // "Cannot copy to file: " when neither move nor copy works; false when a copied source is left.
     bool moveFile(const std::string& source, const std::string& destination);

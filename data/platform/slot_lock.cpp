@@ -13,26 +13,33 @@ constexpr off_t firstSlot = 0x80000000;   // the byte after the FoxPro range
 
 }  // namespace
 
-SlotLock::SlotLock(const std::string& os2Path, std::uint32_t slot)
+SlotLock::SlotLock(const std::string& os2Path, std::uint32_t slot) : slot_(slot)
 {
     fd_ = ::open(toHostPath(os2Path).c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         error_ = errno;
         return;
     }
+    tryAgain();
+}
+
+bool SlotLock::tryAgain()
+{
+    if (held_ || fd_ < 0)
+        return held_;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = firstSlot + static_cast<off_t>(slot);
+    lock.l_start = firstSlot + static_cast<off_t>(slot_);
     lock.l_len = 1;
-    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0) {
-        if (errno != EINTR) {
-            error_ = errno;
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) {
+        held_ = true;
+    } else if (errno != EAGAIN && errno != EACCES) {
+        error_ = errno;
+        ::close(fd_);
+        fd_ = -1;
     }
+    return held_;
 }
 
 SlotLock::~SlotLock()
