@@ -178,3 +178,34 @@ def check_invariants(root, original, where, after_recovery=False):
         assert os.path.exists(os.path.join(directory, stem + ".DBF")), "%s: %s without its list" % (where, name)
     if after_recovery:
         assert len([a for a in areas(root) if a == NEW_AREA]) == 1, where
+
+
+# The BBS between two runs -----------------------------------------------------------------------------
+
+UPLOAD = entry("UPLOAD.ZIP", ["uploaded between two runs"], size=3)
+
+
+def upload_between_runs(root):
+    """What the BBS does between a run that died and the next one: an upload appended to the UTILS list
+    with python3-dbf, under the classic header (append) lock."""
+    import fcntl
+    import dbf
+    from bbs_fixture import FOXPRO_LOCK_OFFSET
+    path = list_path(root, "FE000002.DBF")
+    with open(path, "r+b") as lock:
+        fcntl.lockf(lock, fcntl.LOCK_EX, 1, FOXPRO_LOCK_OFFSET)
+        table = dbf.Table(path)
+        table.open(dbf.READ_WRITE)
+        for record in UPLOAD:
+            table.append({key.lower(): value for key, value in record.items()})
+        table.close()
+
+
+def with_upload(state):
+    """The end state of an undisturbed run, plus the upload in the UTILS list."""
+    expected = dict(state, areas=dict(state["areas"]))
+    directory, listed = expected["areas"]["UTILS"]
+    record = UPLOAD[0]
+    upload = (record["DOSNAME"], record["SIZE"], str(record["DATE"]), record["DESCRIPTIO"], record["DLCOUNT"], ())
+    expected["areas"]["UTILS"] = (directory, sorted(listed + [upload]))
+    return expected

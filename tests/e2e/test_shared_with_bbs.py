@@ -3,10 +3,12 @@ under its FoxPro locks, holds a list open, holds locks through a whole run. What
 the run's placements are both there afterwards. The moments are chosen with a stop point (QUILLON_STOP_AT),
 not with delays."""
 import os
+import signal
 
 import pytest
 
-from bbs_fixture import entries, entry, hold_lock, list_summary, marked, read_table, transcript_lines
+from bbs_fixture import (entries, entry, hold_lock, list_summary, marked, operations_of_a_run, read_table,
+                         transcript_lines)
 from bbs_process import BbsProcess, finish, read_until, resume, start_run, wait_until_stopped
 
 # The first list copied is the TIC list's (when the run opens); the second is the UTILS list's, for the
@@ -131,3 +133,48 @@ def test_a_run_as_root_keeps_the_owner_and_mode_of_the_lists_it_replaces(make_bb
     for path in paths:
         status = os.stat(path)
         assert (status.st_uid, status.st_gid, status.st_mode & 0o7777) == (65534, 65534, 0o664), path
+
+
+def test_a_tick_area_the_sysop_appends_while_a_run_waits_for_the_table_is_kept(make_bbs, bbs_process):
+    bbs = _world(make_bbs)
+    bbs.put_file("TIC/N.ZIP", 10)
+    bbs.write_filebone("AREA NEWAREA 0 ! New things\n")
+    bbs.write_list("FE000001.DBF", entry("N.ZIP", [marked("n", "NEWAREA")]))
+    tick_areas = bbs.host("CTL/_TNAMES.DBF")
+    # The sysop is editing the tick-area table: the run must wait for it, not write past it.
+    bbs_process.do("lock", tick_areas)
+    run = start_run(bbs)
+    seen = []
+    assert read_until(run, "is locked by another process.", seen) == (
+        "  Waiting: " + bbs.home + "CTL\\_TNAMES.DBF is locked by another process.")
+    bbs_process.do("append-record", tick_areas, "TICKAREA=SYSOPS", "DISKNAME=MAIN", "DIRPATH=" + bbs.dirpath("UTILS"),
+                   "DIRFILE=FE000002.DBF")
+    bbs_process.do("release", tick_areas)
+    assert finish(run, seen) == 0
+    assert [r["TICKAREA"] for r in read_table(tick_areas)] == ["DEFAULT", "UTILS", "SYSOPS", "NEWAREA"]
+    assert list_summary(bbs.list_path("FE000003.DBF")) == ["1:N.ZIP"]
+
+
+def test_a_ready_list_left_by_a_killed_run_never_goes_over_an_upload(make_bbs, bbs_process):
+    operations = operations_of_a_run(_world(make_bbs).root, "/S")
+    # Killed after B.ZIP has moved, just before the UTILS list's ready copy (.NEW) replaces the list.
+    kill_at = next(int(line.split(" ", 1)[0]) for line in operations
+                   if " replace " in line and "FE000002.NEW -> " in line and line.endswith("FE000002.DBF"))
+    bbs = _world(make_bbs)
+    target = bbs.list_path("FE000002.DBF")
+    killed = bbs.run("/S", env={"QUILLON_KILL_AT": str(kill_at)})
+    assert killed.returncode == -signal.SIGKILL
+    assert os.path.exists(target[:-3] + "NEW") and os.path.exists(bbs.host("UTILS/B.ZIP"))
+    # Before the next run, a caller uploads into UTILS.
+    bbs_process.do("lock-header", target)
+    bbs_process.do("append", target, "UP.ZIP", "uploaded after the killed run")
+    bbs_process.do("release", target)
+
+    result = bbs.run("/S")
+    assert result.returncode == 0, result.stderr
+    lines = transcript_lines(result.stdout)
+    assert "RESTORED: " + bbs.home + "DIRFILES\\2\\FE000002.DBF from " + bbs.home + "DIRFILES\\2\\FE000002.NEW" in lines
+    assert sorted(list_summary(target)) == ["1:A.ZIP", "1:B.ZIP", "1:C.ZIP", "1:UP.ZIP", "2:b 2"]
+    assert list_summary(target)[-2:] == ["1:B.ZIP", "2:b 2"]
+    assert not os.path.exists(target[:-3] + "NEW")
+    assert list_summary(bbs.list_path("FE000001.DBF")) == []

@@ -1,5 +1,7 @@
 """quillon /S killed (SIGKILL, as by a power cut or the OOM killer) just before each counted file
-operation of a realistic run, one run per operation: nothing is lost, and the next run finishes the job."""
+operation of a realistic run, one run per operation: nothing is lost, and the next run finishes the job.
+Between the two runs the BBS appends an upload to a target list: whatever the killed run left, the next run
+keeps it."""
 import shutil
 import signal
 
@@ -18,8 +20,9 @@ def test_a_run_killed_at_any_operation_loses_nothing(world):
         result = w.run(root, {"QUILLON_KILL_AT": str(n)})
         assert result.returncode == -signal.SIGKILL, "%s: exit %d" % (where, result.returncode)
         w.check_invariants(root, original, where)
+        w.upload_between_runs(root)
         second = w.run(root)
         assert second.returncode == 0, "%s: second run: %r" % (where, second.stderr)
         w.check_invariants(root, original, where + ", after the next run", after_recovery=True)
-        assert w.end_state(root) == reference, where
+        assert w.end_state(root) == w.with_upload(reference), where
         shutil.rmtree(root)

@@ -52,7 +52,7 @@ for line in sys.stdin:
     elif command == "append":          # an uploaded file's entry
         table(path).append({"entrytype": 1, "dosname": args[0], "size": 1, "descriptio": args[1], "dlcount": 0})
     elif command == "append-record":   # a record of another table: field=value pairs
-        table(path).append(dict(a.split("=", 1) for a in args))
+        table(path).append({k.lower(): v for k, v in (a.split("=", 1) for a in args)})
     elif command == "hold-open":       # open, no lock: as a program (or Samba) that has the file open
         opened.setdefault(path, []).append(open(path, "rb"))
     elif command == "release":         # closes everything of this file; the locks go with it
