@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "data/file_helpers.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"

@@ -6,7 +6,7 @@
 
 #include "data/database.h"
 #include "data/platform/stop_point.h"
-#include "output/error.h"
+#include "errors/error.h"
 #include "sorter/retry_prompt.h"
 
 namespace {

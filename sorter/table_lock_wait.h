@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "output/error.h"
+#include "errors/error.h"
 
 class Database;
 class RetryPrompt;
