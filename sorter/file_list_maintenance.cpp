@@ -167,7 +167,7 @@ bool AreaDirectory::reapplyIfChanged(SoleAccess& list)
     const std::string freshPath = listDirectory_ + freshName;
     // The list is locked by us: nobody who honours its lock changes it during the copy.
     if (dosCopy(listPath, freshPath) != 0)
-        throw Error("Can't create temporary file for:\r\n" + listPath);
+        throw Error("Can't create temporary file for:\r\n" + displayable(listPath));
     copiedFrom_ = list.snapshot();
     auto fresh = std::make_unique<Database>(freshPath);
     fresh->open();
@@ -178,7 +178,7 @@ bool AreaDirectory::reapplyIfChanged(SoleAccess& list)
     dosDelete(stalePath);
     fileList_ = std::move(fresh);
     listName_ = freshName;
-    std::cout << "  " << listPath << " changed since it was copied: this run's changes are made again on it."
+    std::cout << "  " << displayable(listPath) << " changed since it was copied: this run's changes are made again on it."
               << std::endl;
 
     forgetRemovedEntries();

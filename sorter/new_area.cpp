@@ -181,7 +181,8 @@ bool SortRun::createArea(const std::string& name, const std::string& description
         if (!tickAreas_.locate("TICKAREA", name, CaseCompare::ignoreCase)) {
             // The sysop added the area meanwhile: the file goes there; the list and directory made above
             // stay unused, as a directory number consumed is never given back.
-            std::cout << "  " << name << " was added to " << tickAreas_.fileName() << " meanwhile; using it."
+            std::cout << "  " << displayable(name) << " was added to " << displayable(tickAreas_.fileName())
+                      << " meanwhile; using it."
                       << std::endl;
         } else {
             tickAreas_.appendBlank();

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "data/file_helpers.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"

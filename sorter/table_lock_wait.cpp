@@ -6,6 +6,7 @@
 
 #include "data/database.h"
 #include "data/platform/stop_point.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/retry_prompt.h"
 
