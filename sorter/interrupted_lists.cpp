@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "data/file_helpers.h"
 #include "data/filebuffer.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/table_lock_wait.h"
