@@ -5,7 +5,7 @@
 # may also include testing/.
 set(QUILLON_FLOORS
   errors=0 text=0 output=0
-  xbase=1 data/platform=1 ui/platform=1
+  xbase=1 data/platform=1 ui/platform=1 report=1
   xbase/cdx=2
   data=3
   ui=4 sorter=4

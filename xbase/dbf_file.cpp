@@ -11,6 +11,7 @@
 #include "errors/error.h"
 #include "xbase/errors.h"
 #include "xbase/posix_io.h"
+#include "xbase/table_files.h"
 
 namespace xbase {
 
@@ -42,10 +43,10 @@ DbfFile::~DbfFile()
 std::unique_ptr<DbfFile> DbfFile::open(const std::string& path)
 {
     bool forWriting = true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = tableFiles().open(path, true);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         forWriting = false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = tableFiles().open(path, false);
     }
     if (fd < 0) throw DatabaseError(path + ": " + std::strerror(errno) + ".");
     try {
@@ -71,7 +72,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path)
 std::unique_ptr<DbfFile> DbfFile::create(const std::string& path, const std::vector<FieldInfo>& fields)
 {
     dbf::Structure structure = dbf::buildStructure(fields, path);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = tableFiles().create(path);
     if (fd < 0) throw DatabaseError(path + ": " + std::strerror(errno) + ".");
     try {
         std::vector<std::uint8_t> bytes = structure.headerRegion;

@@ -11,6 +11,7 @@
 #include "errors/error.h"
 #include "xbase/errors.h"
 #include "xbase/posix_io.h"
+#include "xbase/table_files.h"
 
 namespace xbase {
 
@@ -41,7 +42,7 @@ FptMemo::~FptMemo()
 
 std::unique_ptr<FptMemo> FptMemo::open(const std::string& path, bool forWriting)
 {
-    int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    int fd = tableFiles().open(path, forWriting);
     if (fd < 0) throw DatabaseError(path + ": " + std::strerror(errno) + ".");
     try {
         std::uint8_t header[fpt::kHeaderSize];
@@ -60,7 +61,7 @@ std::unique_ptr<FptMemo> FptMemo::open(const std::string& path, bool forWriting)
 
 std::unique_ptr<FptMemo> FptMemo::create(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = tableFiles().create(path);
     if (fd < 0) throw DatabaseError(path + ": " + std::strerror(errno) + ".");
     try {
         std::uint8_t header[fpt::kHeaderSize] = {};

@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include "errors/error.h"
+#include "xbase/table_files.h"
 
 namespace xbase::cdx {
 
 CdxFile::CdxFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd_ = tableFiles().open(path, true);
     writable_ = fd_ >= 0;
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd_ = tableFiles().open(path, false);
     if (fd_ < 0) throw DatabaseError(path + " cannot be opened: " + std::strerror(errno));
     try {
         refresh();

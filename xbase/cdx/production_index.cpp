@@ -10,6 +10,7 @@
 #include "xbase/cdx/cdx_maintainer.h"
 #include "xbase/companion_file.h"
 #include "xbase/table.h"
+#include "xbase/table_files.h"
 
 namespace xbase::cdx {
 namespace {
@@ -30,7 +31,7 @@ std::unique_ptr<CdxMaintainer> maintainerFor(Table& table, const std::string& cd
 }
 
 void setProductionIndexFlag(const std::string& tablePath) {
-    const int fd = ::open(tablePath.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = tableFiles().open(tablePath, true);
     if (fd < 0) throw DatabaseError(tablePath + " cannot be opened: " + std::strerror(errno));
     unsigned char flags = 0;
     bool ok = ::pread(fd, &flags, 1, tableFlagsAt) == 1;
