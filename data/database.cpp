@@ -11,6 +11,7 @@
 #include "errors/error.h"
 #include "xbase/cdx/production_index.h"
 #include "xbase/errors.h"
+#include "xbase/file_lock.h"
 #include "xbase/sort_area.h"
 #include "xbase/table.h"
 
@@ -343,4 +344,25 @@ int Database::lockFile()
 {
     engineCall([](xbase::Table& t) { t.lock(); });
     return 0;
+}
+
+// ---- probes ----
+
+std::optional<std::string> unreadableTableReason(const std::string& path, EngineContext* engine)
+{
+    const int code = engine->errorCode();
+    Database table(path, engine);
+    try {
+        table.open();
+        table.close();
+        return std::nullopt;
+    } catch (const DatabaseError& failure) {
+        engine->setErrorCode(code);
+        return failure.message();
+    }
+}
+
+bool tryTableLockOf(const std::string& path)
+{
+    return xbase::tryWholeTableLockAt(toHostPath(path), path);
 }

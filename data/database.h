@@ -121,3 +121,12 @@ private:
     EngineContext* engine_;
     mutable bool failed_ = false;   // the open table's files failed under an operation (reported then)
 };
+
+// Why the table at `path` cannot be opened (the message open() gives), or nothing when it opens. A
+// probe, not a failure of the caller: it leaves no error code behind for a later close to report.
+std::optional<std::string> unreadableTableReason(const std::string& path, EngineContext* engine = currentEngine());
+
+// One attempt at the whole-table lock of the file at `path`, let go at once: true when granted or when
+// the file is gone. The file is not read as a table, so an empty or torn one can be waited for too.
+// DatabaseError when it cannot be opened.
+bool tryTableLockOf(const std::string& path);

@@ -33,6 +33,7 @@ class SystemError : public Error {
 public:
     SystemError();                               // strerror(errno)
     explicit SystemError(int errorNumber);       // strerror(errorNumber)
+    SystemError(std::string message, int errorNumber);   // a message of its own, and the cause
     int errorNumber() const noexcept { return errorNumber_; }
 
 private:

@@ -113,8 +113,8 @@ void AreaDirectory::copyLiveList(const std::string& listPath, const std::string&
     {
         const SoleAccess list(listPath, SoleAccess::Lease::notWanted);
         before = list.state() == SoleAccess::State::held ? list.snapshot() : snapshotOf(listPath);
-        if (dosCopy(listPath, copyPath) != 0)
-            throw Error("Can't create temporary file for:\r\n" + displayable(listPath));
+        if (const unsigned long error = dosCopy(listPath, copyPath); error != 0)
+            throw SystemError("Can't create temporary file for:\r\n" + displayable(listPath), static_cast<int>(error));
         if (list.state() == SoleAccess::State::held)
             list.outlastModificationTick();
     }

@@ -13,11 +13,18 @@
 
 #include "data/database.h"
 #include "data/platform/sole_access.h"
+#include "errors/error.h"
 #include "sorter/directory_listing.h"
 #include "sorter/list_changes.h"
 #include "sorter/sorter_settings.h"
 
 class RetryPrompt;
+
+// A list is in place, but its production index (.CDX) could not be rebuilt to match it.
+class ListIndexError : public Error {
+public:
+    using Error::Error;
+};
 
 class AreaDirectory {
 public:

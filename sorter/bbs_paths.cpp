@@ -48,6 +48,7 @@ std::string sortIndexOf(const std::string& listName) { return withExtension(list
 std::string listOf(const std::string& workingName) { return withExtension(workingName, "DBF"); }
 std::string readyListOf(const std::string& listName) { return withExtension(listName, "NEW"); }
 std::string rebuiltListOf(const std::string& listName) { return withExtension(listName, "TMP"); }
+std::string damagedCopyOf(const std::string& listName) { return withExtension(listName, "BAD"); }
 
 std::string directoryPath(char driveLetter, const std::string& dirPath)
 {

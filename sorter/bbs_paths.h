@@ -40,6 +40,9 @@ std::string readyListOf(const std::string& listName);      // ".NEW"
 // The list that sortList rebuilds, until it is renamed over the list. Never installed by a later run:
 // a remnant may be incomplete.
 std::string rebuiltListOf(const std::string& listName);    // ".TMP"
+// A leftover working copy or ready list that cannot be read as a table, kept for the sysop when it may
+// be the last copy of its list. Never installed by a later run.
+std::string damagedCopyOf(const std::string& listName);    // ".BAD"
 
 // The directory's full path: "X:" + DIRPATH when the drive letter is not blank, else DIRPATH alone.
 std::string directoryPath(char driveLetter, const std::string& dirPath);

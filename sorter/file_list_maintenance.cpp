@@ -389,7 +389,7 @@ void AreaDirectory::rebuildIndexInPlace(const std::string& listPath)
     try {
         rebuildIndexOf(listPath);
     } catch (const Error& failure) {
-        throw Error(displayable(listPath) + " is in place, but its index (.CDX) could not be rebuilt to match it: " +
+        throw ListIndexError(displayable(listPath) + " is in place, but its index (.CDX) could not be rebuilt to match it: " +
                     failure.message());
     }
 }

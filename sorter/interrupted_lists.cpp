@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include "data/database.h"
 #include "data/file_helpers.h"
@@ -31,16 +32,23 @@ bool waitForLock(const std::string& path, RetryPrompt& prompt)
 {
     if (fileAccess(path) != 0)
         return false;
-    Database file(path);
-    file.open();
-    try {
-        lockTableWaiting(file, prompt);
-    } catch (...) {
-        file.close();
-        throw;
-    }
-    file.close();
+    // Not read as a table: a leftover that no run holds may be empty or torn, and must not stop every
+    // later run from getting past it.
+    waitForLockOf(path, [&path] { return tryTableLockOf(path); }, prompt);
     return true;
+}
+
+void setAsideUnreadable(const std::string& leftover, const std::string& listPath, const std::string& reason)
+{
+    const std::string directory = leftover.substr(0, leftover.find_last_of("\\/") + 1);
+    const std::string aside = directory + bbs::damagedCopyOf(leftover.substr(directory.size()));
+    std::cout << "SET ASIDE: " << displayable(leftover);
+    if (renameFile(leftover, aside) == 0)   // an earlier one kept there is not replaced
+        std::cout << " as " << displayable(aside);
+    else
+        std::cout << " left where it is (" << displayable(aside) << ": " << std::strerror(errno) << ")";
+    std::cout << ": it is not a readable list (" << displayable(reason) << "), and it may be the last copy of "
+              << displayable(listPath) << "." << std::endl;
 }
 
 std::vector<std::string> leftoversIn(const std::string& homeDirectory)

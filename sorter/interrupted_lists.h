@@ -14,4 +14,10 @@ std::vector<std::string> leftoversIn(const std::string& homeDirectory);
 
 // When the table at path exists, waits (bounded, reported: table_lock_wait.h) until no other process
 // holds its lock, taking it and letting go at once; false when there is no such file.
+// The file is not read as a table, so an empty or torn one is waited for too.
 bool waitForLock(const std::string& path, RetryPrompt& prompt);
+
+// A leftover that cannot be read as a table, whose list is missing: it may be all that is left of the
+// list, so it is renamed to the ".BAD" name for the sysop to look at (an earlier one there is not
+// replaced) and a "SET ASIDE: " line says so. `reason`: why it cannot be read.
+void setAsideUnreadable(const std::string& leftover, const std::string& listPath, const std::string& reason);

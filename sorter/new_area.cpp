@@ -115,6 +115,9 @@ std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
 {
     std::optional<std::string> description;
     for (const char* listName : bbs::fileboneLists) {
+        // Only a regular file: a FIFO would block the open for ever, and a symlink could be anything.
+        if (fileKind(ticArea_.directoryPath() + listName) != FileKind::regularFile)
+            continue;
         std::ifstream list(toHostPath(ticArea_.directoryPath() + listName));
         if (!list)
             continue;
@@ -129,17 +132,20 @@ std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
 bool SortRun::createArea(const std::string& name, const std::string& description)
 {
     std::cout << "*NEW AREA*  " << displayable(name) << std::endl;
-    const std::optional<std::string> listName = createFileList();
-    if (!listName)
-        return false;
-
-    // The directory is made before any table record is written: an area registered without a
-    // directory could never receive a file, and no later run would make it.
+    // The directory comes first: an area registered without a directory could never receive a file,
+    // and one that cannot have a directory is this entry's trouble only. It takes no directory number
+    // and registers nothing; the entry stays for a later run.
     const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
     const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
     std::cout << "  Creating: " << displayable(withoutSeparator) << std::endl;
-    if (dosCreateDir(withoutSeparator) != 0)   // an existing directory is used as it is
-        throw Error("Cannot create directory " + displayable(withoutSeparator) + ": " + std::strerror(errno));
+    if (dosCreateDir(withoutSeparator) != 0) {   // an existing directory is used as it is
+        reportRefusal("cannot create directory " + displayable(withoutSeparator) + ": " + std::strerror(errno));
+        return false;
+    }
+
+    const std::optional<std::string> listName = createFileList();
+    if (!listName)
+        return false;
 
     // The BBS's tables are edited in place, each under its whole-table lock and one at a time (lock
     // order: the BBS's tables, never two at once): taking the lock reads the record count again, so a
@@ -249,9 +255,22 @@ std::optional<std::string> SortRun::createFileList()
 
     const std::string listPath = bbs::fileListPath(home, *listName);
     std::cout << "  Creating: " << displayable(listPath) << std::endl;
-    Database list(listPath);
+    // Made under another name and renamed when complete: a write that fails (a full disk) must not
+    // leave a list of 0 bytes that no program can open.
+    const std::string building = bbs::listDirectory(home, *listName) + bbs::rebuiltListOf(*listName);
+    Database list(building);
     addFileListFields(list);
-    list.create();
-    list.close();
+    try {
+        list.create();
+        list.close();
+    } catch (const Error&) {
+        removeFile(building);
+        throw;
+    }
+    if (renameFile(building, listPath) != 0) {
+        const SystemError failure;
+        removeFile(building);
+        throw failure;
+    }
     return listName;
 }

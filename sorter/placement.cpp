@@ -71,6 +71,8 @@ void SortRun::placeFile()
         } else {
             target.release();   // its lock would keep the BBS out of the list until the run ends
         }
+        if (endsTheRun(failure))
+            throw;   // reported once, where the run ends
         reportFailure(failure.message());
         return;
     }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <strings.h>
 
+#include "data/database.h"
 #include "data/file_helpers.h"
 #include "errors/displayable.h"
 #include "errors/error.h"
@@ -26,7 +27,12 @@ void SortRun::recoverInterruptedLists()
             if (!waitForLock(leftover, prompt_) || fileAccess(leftover) != 0)
                 continue;
             if (fileAccess(listPath) != 0) {
-                // Nothing newer to lose: the leftover is all there is of its list.
+                // Nothing newer to lose: the leftover is all there is of its list, unless it cannot be
+                // read, when it must not become the list either.
+                if (const auto reason = unreadableTableReason(leftover)) {
+                    setAsideUnreadable(leftover, listPath, *reason);
+                    continue;
+                }
                 if (replaceFile(leftover, listPath) != 0)
                     throw SystemError();
                 std::cout << "RESTORED: " << displayable(listPath) << " from " << displayable(leftover) << std::endl;

@@ -1,6 +1,7 @@
 #include "sorter/sort_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -76,20 +77,22 @@ void SortRun::run()
     try {
         std::cout << std::endl;
         cleanTicArea();
-        placeMarkedFiles();
+        try {
+            placeMarkedFiles();
+        } catch (const Error&) {
+            // The files placed so far are listed in their areas' lists, which are in place: the TIC
+            // list must stop listing them before the error ends the run, or the next run reports them
+            // missing. What is left is counted first, while the TIC list is open.
+            countLeftEntries();
+            recordPlacementsBeforeEnding();
+            throw;
+        }
         counts_.left = countMarkedEntries();
         leftCounted_ = true;
         replaceTicList();
         sortTouchedLists();
     } catch (const Error&) {
-        if (!leftCounted_) {
-            try {
-                counts_.left = countMarkedEntries();
-            } catch (const Error&) {
-                // The TIC list cannot be read back: the count stays at what it knows, and the error
-                // that ended the run is the one reported.
-            }
-        }
+        countLeftEntries();
         writeSummary();
         throw;
     }
@@ -118,6 +121,30 @@ int SortRun::countMarkedEntries()
             ++marked;
     return marked;
 }
+
+void SortRun::countLeftEntries()
+{
+    if (leftCounted_)
+        return;
+    try {
+        counts_.left = countMarkedEntries();
+        leftCounted_ = true;
+    } catch (const Error&) {
+        // The TIC list cannot be read back: the count stays at what it knows, and the error that
+        // ended the run is the one reported.
+    }
+}
+
+void SortRun::recordPlacementsBeforeEnding()
+{
+    try {
+        replaceTicList();
+    } catch (const Error& failure) {
+        // A failure of its own, reported here: the error that ends the run is reported by the caller.
+        std::cout << "ERROR: " << failure.message() << std::endl;
+    }
+}
+
 
 void SortRun::close()
 {
@@ -213,6 +240,22 @@ void SortRun::reportFailure(const std::string& message)
     std::cout << "ERROR: " << message << std::endl;
 }
 
+bool SortRun::endsTheRun(const Error& failure)
+{
+    const auto* system = dynamic_cast<const SystemError*>(&failure);
+    if (system == nullptr)
+        return false;
+    switch (system->errorNumber()) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SortRun::reportRefusal(const std::string& reason)
 {
     ++counts_.refused;
@@ -227,7 +270,12 @@ void SortRun::rememberTouchedArea(long tickAreaRecord)
 
 void SortRun::replaceTicList()
 {
-    ticArea_.closeWithRetry();
+    try {
+        ticArea_.closeWithRetry();
+    } catch (const ListIndexError& failure) {
+        // The list is in place; only its index lags behind, and the areas' lists still want sorting.
+        std::cout << "ERROR: " << failure.message() << std::endl;
+    }
 }
 
 void SortRun::sortTouchedLists()
@@ -239,6 +287,13 @@ void SortRun::sortTouchedLists()
             area.resolve(tickAreas_);
             std::cout << "Sorting: " << displayable(area.workingCopyPath()) << std::endl;
             area.sortList("DOSNAME");
+        } catch (const Error& failure) {
+            // One area's damaged list or index: its list stays as placement left it, in place and
+            // complete, and the other areas are still sorted.
+            area.release();
+            if (endsTheRun(failure))
+                throw;
+            std::cout << "ERROR: " << failure.message() << std::endl;
         } catch (...) {
             area.release();
             throw;

@@ -58,6 +58,7 @@ private:
     };
     void writeSummary();
     int countMarkedEntries();
+    void countLeftEntries();   // counts_.left, once, when the TIC list can still be read
 
     // Lists whose replacement a dead run left unfinished (recovery.cpp); under the TIC list's working
     // copy, before anything else reads the lists.
@@ -68,6 +69,8 @@ private:
     void cleanTicArea();
     void placeMarkedFiles();
     void replaceTicList();
+    // An error is ending the walk: the TIC list is put in place without the entries placed so far.
+    void recordPlacementsBeforeEnding();
     void sortTouchedLists();
 
     // One marked entry of the TIC list (its type-1 record is current).
@@ -83,6 +86,10 @@ private:
                   long entryRecord, bool entryWasDeleted);
     static Listing listingAt(Database& ticList, const std::string& fileName);
     void rememberTouchedArea(long tickAreaRecord);
+    // A failure that every further placement would meet too: the disk of the lists (DIRFILES, where the
+    // TIC list is edited as well) is full, read-only or failing. It ends the run at the next safe point,
+    // reported once, instead of once per file.
+    static bool endsTheRun(const Error& failure);
     // A TIC entry that is not placed on purpose: the reason, and that the entry stays where it is.
     void reportRefusal(const std::string& reason);
     void reportFailure(const std::string& message);   // "ERROR: " + message for one entry

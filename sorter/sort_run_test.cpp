@@ -232,8 +232,8 @@ TEST_F(SortRunTest, CreatesANewAreaFromTheFileboneListOnce)
     const Lines expected{"N1.ZIP       - NEWAREA",
                          "  Checking filebone.no for NEWAREA",
                          "*NEW AREA*  NEWAREA",
-                         "  Creating: " + bbs.home() + "DIRFILES\\3\\FE000003.DBF",
                          "  Creating: " + BbsBuilder::os2Path(tmp / "BBS/NEWAREA"),
+                         "  Creating: " + bbs.home() + "DIRFILES\\3\\FE000003.DBF",
                          "  Moving: N1.ZIP to " + dirPath("NEWAREA"),
                          "N2.ZIP       - NEWAREA",
                          "  Moving: N2.ZIP to " + dirPath("NEWAREA"),
@@ -277,7 +277,8 @@ TEST_F(SortRunTest, RefusesNewAreasWhenNoNumberIsLeftOrTheListExists)
     EXPECT_TRUE(transcriptHas("  REFUSED: " + bbs.home() +
                               "DIRFILES\\2\\FE000002.DBF exists already (HIGHDIR 1 is behind); the entry stays in the TIC area."));
     EXPECT_EQ(highDir(), 1);
-    EXPECT_FALSE(exists("NEWAREA"));
+    // The directory comes before the number: it stays, empty, and a later run uses it as it is.
+    EXPECT_TRUE(exists("NEWAREA"));
     EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:N1.ZIP"}));
 }
 

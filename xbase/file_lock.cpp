@@ -1,6 +1,7 @@
 #include "xbase/file_lock.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -44,6 +45,27 @@ void unlockWholeTable(int fd, const std::string& fileName)
     struct flock fl = wholeTable(F_UNLCK);
     if (fcntl(fd, F_OFD_SETLK, &fl) != 0)
         throw DatabaseError(fileName + " cannot be unlocked: " + std::strerror(errno) + ".");
+}
+
+bool tryWholeTableLockAt(const std::string& hostPath, const std::string& fileName)
+{
+    const int fd = ::open(hostPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        throw DatabaseError(fileName + " cannot be opened: " + std::strerror(errno));
+    }
+    bool granted = false;
+    try {
+        granted = tryLockWholeTable(fd, fileName);
+        if (granted)
+            unlockWholeTable(fd, fileName);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return granted;
 }
 
 }  // namespace xbase

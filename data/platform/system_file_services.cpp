@@ -39,8 +39,18 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new file beside `target`, hidden (leading '.') so that a directory scan never lists it.
+// A new file beside `target` that has no name at all until linkOver gives it one, when it is complete:
+// a run killed meanwhile leaves nothing behind. Where the file system cannot make such a file, a named
+// one, hidden (leading '.') so that a directory scan never lists it; `name` is then set.
 UniqueFd createTemporaryBeside(const std::string& target, mode_t mode, std::string& name) {
+    name.clear();
+    UniqueFd unnamed(::open(directoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (unnamed.valid()) {
+        return unnamed;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return UniqueFd();
+    }
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = directoryOf(target) + "/.quillon-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -51,6 +61,33 @@ UniqueFd createTemporaryBeside(const std::string& target, mode_t mode, std::stri
     }
     errno = EEXIST;
     return UniqueFd();
+}
+
+std::string temporaryName(const std::string& target) {
+    static unsigned counter = 0;
+    return directoryOf(target) + "/.quillon-copy-" + std::to_string(::getpid()) + "-l" + std::to_string(++counter);
+}
+
+// Gives the complete unnamed file `fd` the name `to`, replacing a file there: linked under a hidden
+// name first, since a link cannot replace, then renamed over `to`.
+int linkOver(int fd, const std::string& to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporaryName(to);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return lastError();
+        }
+        if (::rename(name.c_str(), to.c_str()) != 0) {
+            const int error = lastError();
+            ::unlink(name.c_str());
+            return error;
+        }
+        return 0;
+    }
+    return EEXIST;
 }
 
 int copyContents(int from, int to, off_t size) {
@@ -190,6 +227,9 @@ int SystemFileServices::copy(const std::string& from, const std::string& to) {
     int error = copyContents(source.get(), target.get(), status.st_size);
     if (error == 0 && ::futimens(target.get(), times) != 0) {
         error = lastError();
+    }
+    if (temporary.empty()) {   // unnamed: nothing to clean up after a failure
+        return error != 0 ? error : linkOver(target.get(), to);
     }
     if (error == 0 && ::close(target.release()) != 0) {   // a full disk can show only here (NFS)
         error = lastError();

@@ -6,7 +6,7 @@ import struct
 
 import pytest
 
-from bbs_fixture import entries, entry, list_summary, marked, read_table, transcript_lines
+from bbs_fixture import entries, entry, list_summary, marked, operations_of_a_run, read_table, transcript_lines
 
 
 def snapshot(*paths):
@@ -336,3 +336,241 @@ def test_a_home_whose_path_holds_a_dot_or_a_blank(make_bbs, home_name):
     assert list_summary(bbs.list_path("FE000003.DBF")) == ["1:N.ZIP"]
     assert bbs.exists("UTILS/A.ZIP") and bbs.exists("NEWAREA/N.ZIP")
     assert read_table(bbs.host("CTL/_GSET.DBF"))[0]["HIGHDIR"] == 3
+
+
+# One bad area, a run that ends on an error, leftovers ----------------------------------------------
+
+def test_a_new_area_whose_directory_cannot_be_made_holds_back_only_its_entry(make_bbs):
+    bbs = make_bbs()
+    bbs.put_file("BLOCKED", 1)                  # a file where the new area's directory would go
+    bbs.put_file("TIC/N.ZIP", 10)
+    bbs.put_file("TIC/A.ZIP", 10)
+    bbs.write_filebone("AREA BLOCKED 0 ! Cannot be made\n")
+    bbs.write_list("FE000001.DBF", entries(entry("N.ZIP", [marked("n", "BLOCKED")]),
+                                           entry("A.ZIP", [marked("a", "UTILS")])))
+
+    result = bbs.run("/S")
+
+    assert result.returncode == 0, result.stderr
+    lines = transcript_lines(result.stdout)
+    assert ("  REFUSED: cannot create directory " + bbs.os2(bbs.home_name + "\\BLOCKED") +
+            ": File exists; the entry stays in the TIC area.") in lines
+    assert read_table(bbs.host("CTL/_GSET.DBF"))[0]["HIGHDIR"] == 2          # no number taken
+    assert [t["TICKAREA"] for t in read_table(bbs.host("CTL/_TNAMES.DBF"))] == ["DEFAULT", "UTILS"]
+    assert len(read_table(bbs.host("AREAS/TICFILES.DBF"))) == 2
+    assert not os.path.exists(bbs.list_path("FE000003.DBF"))
+    assert bbs.exists("TIC/N.ZIP") and bbs.exists("UTILS/A.ZIP")
+    assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:N.ZIP"]
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP"]
+
+
+def test_one_unreadable_area_list_leaves_the_other_areas_placed_and_sorted(make_bbs):
+    bbs = make_bbs()
+    bbs.add_area("GAMES", "GAMES", 3, "Games")
+    bbs.write_control_tables()
+    with open(bbs.list_path("FE000003.DBF"), "wb") as f:
+        f.write(b"\x03torn")
+    bbs.set_high_dir(3)
+    bbs.put_file("UTILS/C.ZIP", 10)
+    bbs.write_list("FE000002.DBF", entry("C.ZIP", ["sea"]))
+    for name in ("B.ZIP", "G.ZIP", "A.ZIP"):
+        bbs.put_file("TIC/" + name, 10)
+    bbs.write_list("FE000001.DBF", entries(entry("B.ZIP", [marked("b", "UTILS")]),
+                                           entry("G.ZIP", [marked("g", "GAMES")]),
+                                           entry("A.ZIP", [marked("a", "UTILS")])))
+
+    result = bbs.run("/S")
+
+    assert result.returncode == 0, result.stderr
+    lines = transcript_lines(result.stdout)
+    errors = [line for line in lines if line.startswith("ERROR: ")]
+    assert len(errors) == 1 and "FE000003" in errors[0], lines
+    assert "Sorting: " + bbs.home + "DIRFILES\\2\\FE000002.$$$" in lines
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP", "1:B.ZIP", "1:C.ZIP"]
+    assert bbs.exists("TIC/G.ZIP")
+    assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:G.ZIP"]
+
+
+def test_a_run_ended_by_an_error_still_records_the_files_it_placed(make_bbs):
+    bbs = make_bbs()
+    bbs.put_file("TIC/A.ZIP", 10)
+    bbs.put_file("TIC/N.ZIP", 10)
+    bbs.put_file("TIC/Z.ZIP", 10)
+    bbs.write_filebone("AREA NEWAREA 0 ! New files\n")
+    bbs.write_list("FE000001.DBF", entries(entry("A.ZIP", [marked("a", "UTILS")]),
+                                           entry("N.ZIP", [marked("n", "NEWAREA")]),
+                                           entry("Z.ZIP", [marked("z", "UTILS")])))
+    os.unlink(bbs.host("AREAS/TICFILES.DBF"))          # the file-area table new areas need is gone
+
+    first = bbs.run("/S")
+
+    assert first.returncode == 1
+    assert b"TICFILES.DBF" in first.stderr
+    assert bbs.exists("UTILS/A.ZIP") and bbs.exists("TIC/N.ZIP") and bbs.exists("TIC/Z.ZIP")
+    assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:N.ZIP", "1:Z.ZIP"]
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP"]
+    assert [n for n in os.listdir(bbs.host("DIRFILES/1")) if not n.endswith(".DBF")] == []
+
+    second = bbs.run("/S")
+
+    assert second.returncode == 1
+    assert not any("not found" in line for line in transcript_lines(second.stdout))
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP"]
+
+
+def test_an_area_whose_index_cannot_be_rebuilt_leaves_the_others_sorted(make_bbs):
+    bbs = make_bbs()
+    bbs.add_area("GAMES", "GAMES", 3, "Games")
+    bbs.write_control_tables()
+    bbs.write_list("FE000003.DBF", [])
+    bbs.set_high_dir(3)
+    with open(bbs.list_path("FE000002.DBF")[:-4] + ".CDX", "wb") as f:
+        f.write(b"\x00" * 100)                       # a production index too short to be one
+    bbs.list_path("FE000002.DBF")
+    with open(bbs.list_path("FE000002.DBF"), "r+b") as f:   # the header says the list has an index
+        f.seek(28)
+        f.write(b"\x01")
+    for name, area in (("B.ZIP", "UTILS"), ("Y.ZIP", "GAMES"), ("A.ZIP", "UTILS"), ("X.ZIP", "GAMES")):
+        bbs.put_file("TIC/" + name, 10)
+    bbs.write_list("FE000001.DBF", entries(entry("B.ZIP", [marked("b", "UTILS")]),
+                                           entry("Y.ZIP", [marked("y", "GAMES")]),
+                                           entry("A.ZIP", [marked("a", "UTILS")]),
+                                           entry("X.ZIP", [marked("x", "GAMES")])))
+
+    result = bbs.run("/S")
+
+    assert result.returncode == 0, result.stderr
+    lines = transcript_lines(result.stdout)
+    assert any(line.startswith("ERROR: ") and "FE000002.DBF" in line for line in lines), lines
+    assert "Sorting: " + bbs.home + "DIRFILES\\3\\FE000003.$$$" in lines
+    assert list_summary(bbs.list_path("FE000003.DBF")) == ["1:X.ZIP", "1:Y.ZIP"]
+    assert sorted(list_summary(bbs.list_path("FE000002.DBF"))) == ["1:A.ZIP", "1:B.ZIP"]
+    assert list_summary(bbs.list_path("FE000001.DBF")) == []
+
+
+def test_a_copy_killed_midway_leaves_no_temporary_file(make_bbs):
+    base = other_file_system_directory()
+    if base is None:
+        pytest.skip("no second file system here")
+    import signal
+    import subprocess
+    import tempfile
+    import time
+    bbs = make_bbs()
+    remote_tic = tempfile.mkdtemp(prefix="q", dir=base)
+    try:
+        os.rmdir(bbs.host("TIC"))
+        os.symlink(remote_tic, bbs.host("TIC"))
+        with open(bbs.host("TIC/BIG.ISO"), "wb") as f:      # sparse: costs no memory to hold
+            f.truncate(256 << 20)
+        bbs.write_list("FE000001.DBF", entry("BIG.ISO", [marked("big", "UTILS")], size=9999))
+        run = subprocess.Popen([os.path.join(bbs.prog, "quillon"), "/S"], cwd=bbs.elsewhere,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+        for line in run.stdout:                       # each transcript line is written as it happens
+            if b"Moving: BIG.ISO" in line:
+                break
+        time.sleep(0.02)                              # into the copy to the other file system
+        os.kill(run.pid, signal.SIGKILL)
+        run.wait()
+        run.stdout.close()
+        assert not bbs.exists("UTILS/BIG.ISO"), "killed before the copy was complete"
+        assert [n for n in os.listdir(bbs.host("UTILS")) if n.startswith(".")] == []
+
+        os.unlink(bbs.host("TIC/BIG.ISO"))
+        bbs.run("/S", timeout=120)
+
+        assert [n for n in os.listdir(bbs.host("UTILS")) if n.startswith(".")] == []
+        for digit in "12":
+            assert [n for n in os.listdir(bbs.host("DIRFILES/" + digit)) if n.startswith(".")] == []
+    finally:
+        import shutil
+        shutil.rmtree(remote_tic, ignore_errors=True)
+
+
+@pytest.mark.parametrize("leftover,contents,list_there", [
+    ("FE000002.$$$", b"", True),
+    ("FE000002.$$$", b"\x03\x7c\x01\x01torn", True),
+    ("FE000002.NEW", b"", True),
+    ("FE000002.$$$", b"", False),
+    ("FE000002.NEW", b"\x03torn", False),
+], ids=["empty working copy", "torn working copy", "empty ready list",
+        "empty working copy without its list", "torn ready list without its list"])
+def test_an_unreadable_leftover_nobody_locks_does_not_block_later_runs(make_bbs, leftover, contents, list_there):
+    bbs = make_bbs()
+    bbs.add_area("GAMES", "GAMES", 3, "Games")
+    bbs.write_control_tables()
+    bbs.write_list("FE000003.DBF", [])
+    bbs.set_high_dir(3)
+    directory = os.path.dirname(bbs.list_path("FE000002.DBF"))
+    with open(os.path.join(directory, leftover), "wb") as f:
+        f.write(contents)
+    if not list_there:
+        os.unlink(bbs.list_path("FE000002.DBF"))
+    bbs.put_file("TIC/A.ZIP", 10)
+    bbs.put_file("TIC/G.ZIP", 10)
+    bbs.write_list("FE000001.DBF", entries(entry("A.ZIP", [marked("a", "UTILS")]),
+                                           entry("G.ZIP", [marked("g", "GAMES")])))
+
+    result = bbs.run("/S", timeout=60)
+
+    assert result.returncode == 0, result.stderr
+    lines = transcript_lines(result.stdout)
+    assert list_summary(bbs.list_path("FE000003.DBF")) == ["1:G.ZIP"]
+    if list_there:
+        assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP"]
+        assert sorted(os.listdir(directory)) == ["FE000002.DBF"]
+    else:
+        aside = os.path.join(directory, "FE000002.BAD")
+        assert any(line.startswith("SET ASIDE: ") and line.endswith(".DBF.") for line in lines), lines
+        assert open(aside, "rb").read() == contents
+        assert bbs.exists("TIC/A.ZIP")
+        assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:A.ZIP"]
+
+
+def test_a_failing_list_disk_ends_the_run_once_with_what_was_placed_recorded(make_bbs):
+    def prepared():
+        bbs = make_bbs()
+        for name in ("A.ZIP", "B.ZIP", "C.ZIP"):
+            bbs.put_file("TIC/" + name, 10)
+        bbs.write_list("FE000001.DBF", entries(*(entry(n, [marked(n, "UTILS")]) for n in ("A.ZIP", "B.ZIP", "C.ZIP"))))
+        return bbs
+
+    counted = prepared()
+    operations = operations_of_a_run(counted.root, "/S")
+    list_copies = [int(line.split()[0]) for line in operations
+                   if line.split()[1] == "copy" and "FE000002.DBF" in line.upper()]
+    bbs = prepared()
+
+    result = bbs.run("/S", env={"QUILLON_FAIL_AT": str(list_copies[1])})   # the second placement's copy
+
+    assert result.returncode == 1
+    assert b"Can't create temporary file for" in result.stderr
+    lines = transcript_lines(result.stdout)
+    assert not any(line.startswith("ERROR: ") for line in lines), lines
+    assert not any("C.ZIP" in line and "Moving" in line for line in lines)     # no further attempt
+    assert bbs.exists("UTILS/A.ZIP") and bbs.exists("TIC/B.ZIP") and bbs.exists("TIC/C.ZIP")
+    assert list_summary(bbs.list_path("FE000001.DBF")) == ["1:B.ZIP", "1:C.ZIP"]
+    assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP"]
+
+
+@pytest.mark.parametrize("kind", ["FIFO", "symlink to a file outside"])
+def test_a_filebone_list_that_is_not_a_regular_file_is_not_read(make_bbs, kind):
+    bbs = make_bbs()
+    if kind == "FIFO":
+        os.mkfifo(bbs.host("TIC/filebone.na"))
+    else:
+        with open(os.path.join(bbs.root, "OUTSIDE.TXT"), "w") as f:
+            f.write("AREA NEWAREA 0 ! Read from outside\n")
+        os.symlink(os.path.join(bbs.root, "OUTSIDE.TXT"), bbs.host("TIC/filebone.na"))
+    bbs.write_filebone("AREA NEWAREA 0 ! From filebone.no\n", "filebone.no")
+    bbs.put_file("TIC/N.ZIP", 10)
+    bbs.write_list("FE000001.DBF", entry("N.ZIP", [marked("n", "NEWAREA")]))
+
+    result = bbs.run("/S", timeout=30)
+
+    assert result.returncode == 0, result.stderr
+    assert "  Checking filebone.no for NEWAREA" in transcript_lines(result.stdout)
+    assert [a["DIRDESC"] for a in read_table(bbs.host("AREAS/TICFILES.DBF"))
+            if a["DIRFILE"] == "FE000003.DBF"] == ["From filebone.no"]
+    assert bbs.exists("NEWAREA/N.ZIP")

@@ -101,9 +101,10 @@ def test_an_index_that_cannot_be_rebuilt_is_reported_with_the_list_in_place(inde
 
     result = bbs.run("/S")
 
-    assert result.returncode != 0
-    transcript = (result.stdout + result.stderr).decode("cp437")
-    assert "FE000002.DBF is in place, but its index (.CDX) could not be rebuilt to match it: " in transcript
+    # One area's index holds back nothing else: reported, and the run reaches its end.
+    assert result.returncode == 0, result.stderr
+    transcript = result.stdout.decode("cp437")
+    assert "ERROR: " + bbs.home + "DIRFILES\\2\\FE000002.DBF is in place, but its index (.CDX) could not be rebuilt to match it: " in transcript
     assert "SOUND" in transcript.split("could not be rebuilt", 1)[1]
     assert open(cdx, "rb").read() == before
     # The list itself was sorted and put in place.
