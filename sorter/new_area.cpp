@@ -255,22 +255,16 @@ std::optional<std::string> SortRun::createFileList()
 
     const std::string listPath = bbs::fileListPath(home, *listName);
     std::cout << "  Creating: " << displayable(listPath) << std::endl;
-    // Made under another name and renamed when complete: a write that fails (a full disk) must not
-    // leave a list of 0 bytes that no program can open.
-    const std::string building = bbs::listDirectory(home, *listName) + bbs::rebuiltListOf(*listName);
-    Database list(building);
+    Database list(listPath);
     addFileListFields(list);
     try {
         list.create();
         list.close();
     } catch (const Error&) {
-        removeFile(building);
+        // A write that failed (a full disk) must not leave a list of 0 bytes that no program can open.
+        // The file is this run's own: the number is taken and no list was there.
+        removeFile(listPath);
         throw;
-    }
-    if (renameFile(building, listPath) != 0) {
-        const SystemError failure;
-        removeFile(building);
-        throw failure;
     }
     return listName;
 }
