@@ -364,7 +364,8 @@ def test_a_new_area_whose_directory_cannot_be_made_holds_back_only_its_entry(mak
     assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:A.ZIP"]
 
 
-def test_one_unreadable_area_list_leaves_the_other_areas_placed_and_sorted(make_bbs):
+@pytest.mark.parametrize("games_at", [1, 2], ids=["between two placements", "last"])
+def test_one_unreadable_area_list_leaves_the_other_areas_placed_and_sorted(make_bbs, games_at):
     bbs = make_bbs()
     bbs.add_area("GAMES", "GAMES", 3, "Games")
     bbs.write_control_tables()
@@ -375,9 +376,9 @@ def test_one_unreadable_area_list_leaves_the_other_areas_placed_and_sorted(make_
     bbs.write_list("FE000002.DBF", entry("C.ZIP", ["sea"]))
     for name in ("B.ZIP", "G.ZIP", "A.ZIP"):
         bbs.put_file("TIC/" + name, 10)
-    bbs.write_list("FE000001.DBF", entries(entry("B.ZIP", [marked("b", "UTILS")]),
-                                           entry("G.ZIP", [marked("g", "GAMES")]),
-                                           entry("A.ZIP", [marked("a", "UTILS")])))
+    listed = [entry("B.ZIP", [marked("b", "UTILS")]), entry("A.ZIP", [marked("a", "UTILS")])]
+    listed.insert(games_at, entry("G.ZIP", [marked("g", "GAMES")]))
+    bbs.write_list("FE000001.DBF", entries(*listed))
 
     result = bbs.run("/S")
 
