@@ -442,7 +442,7 @@ TEST_F(SortRunTest, ARunThatAnErrorEndsStillEndsWithItsSummary)
     tmp.write("BBS/TIC/filebone.na", "AREA NEWAREA 0 ! New things\n");
     putFile("TIC/A.ZIP", 10);
     putFile("TIC/N.ZIP", 10);
-    putFile("NEWAREA", 1);   // a file where the new area's directory must go
+    std::filesystem::remove(tmp / "BBS/AREAS/TICFILES.DBF");   // the file-area table new areas are added to
     bbs.writeList(ticList, {{1, "A.ZIP", 1, "20240315", {BbsBuilder::markedDescription("a", "UTILS")}, 0},
                             {1, "N.ZIP", 1, "20240315", {BbsBuilder::markedDescription("n", "NEWAREA")}, 0},
                             {1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});

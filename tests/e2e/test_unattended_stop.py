@@ -37,13 +37,13 @@ def test_a_sort_that_an_error_ends_ends_with_its_summary(make_bbs):
     bbs.write_filebone("AREA NEWAREA 0 ! New things\n")
     for name in ("A.ZIP", "N.ZIP", "B.ZIP"):
         bbs.put_file("TIC/" + name, 10)
-    bbs.put_file("NEWAREA", 1)                          # a file where the new area's directory must go
+    os.unlink(bbs.host("AREAS/TICFILES.DBF"))           # the file-area table new areas are added to
     bbs.write_list("FE000001.DBF", entries(entry("A.ZIP", [marked("a", "UTILS")]),
                                            entry("N.ZIP", [marked("n", "NEWAREA")]),
                                            entry("B.ZIP", [marked("b", "UTILS")])))
     result = bbs.run("/S")
     assert result.returncode == 1
-    assert "Cannot create directory" in result.stderr.decode()
+    assert "TICFILES.DBF cannot be opened." in result.stderr.decode()
     assert all_transcript_lines(result.stdout)[-1].startswith("Summary: ")
     assert summary_lines(result.stdout) == [
         "Summary: 1 placed, 0 new areas, 0 refused, 0 failed, 2 left in the TIC area, <S> s"]
