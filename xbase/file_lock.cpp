@@ -9,6 +9,7 @@
 
 #include "errors/error.h"
 #include "xbase/lock_ranges.h"
+#include "xbase/table_files.h"
 
 namespace xbase {
 
@@ -49,7 +50,10 @@ void unlockWholeTable(int fd, const std::string& fileName)
 
 bool tryWholeTableLockAt(const std::string& hostPath, const std::string& fileName)
 {
-    const int fd = ::open(hostPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Opened as the engine opens a table (through the installed layer), for writing as a lock needs.
+    int fd = tableFiles().open(hostPath, true);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = tableFiles().open(hostPath, false);
     if (fd < 0) {
         if (errno == ENOENT)
             return true;

@@ -17,8 +17,8 @@ bool tryLockWholeTable(int fd, const std::string& fileName);
 void unlockWholeTable(int fd, const std::string& fileName);
 
 // One attempt at the whole-table lock of the file at hostPath, let go at once: true when it was
-// granted, or when there is no file there any more. The file is opened without following a symlink and
-// without waiting in open() (a FIFO), and not read: an empty or torn table can be waited for too.
+// granted, or when there is no file there any more. The file is opened as a table's is (table_files.h)
+// but not read: an empty or torn table can be waited for too.
 // DatabaseError naming fileName when it cannot be opened.
 bool tryWholeTableLockAt(const std::string& hostPath, const std::string& fileName);
 
