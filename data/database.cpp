@@ -64,7 +64,17 @@ Database::Database(EngineContext* engine) : engine_(engine) {}
 
 Database::Database(const std::string& name, EngineContext* engine) : engine_(engine) { setName(name); }
 
-Database::~Database() = default;
+Database::~Database()
+{
+    // A table still open when its object goes (an error unwinding past the code that would have closed
+    // it) is closed here, so that its lock and its pending record go with it, not at program exit. A
+    // failure of this close is reported on standard error, as at exit: nobody is left to catch it.
+    try {
+        close();
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", e.message().c_str());
+    }
+}
 
 void Database::setName(const std::string& name)
 {

@@ -53,7 +53,9 @@ class Database {
 public:
     explicit Database(EngineContext* engine = currentEngine());
     Database(const std::string& name, EngineContext* engine = currentEngine());
-    virtual ~Database();                          // does not close the table (the engine context does)
+    // Closes a table that is still open (writing its pending record, giving up its lock); a failure of
+    // that close goes to standard error. Owners close explicitly where a failure must be reported.
+    virtual ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 

@@ -197,6 +197,22 @@ TEST_F(DatabaseTest, AFailedOpenLeavesTheCloseOfAnotherTableAlone)
     EXPECT_NO_THROW(db.close());
 }
 
+TEST_F(DatabaseTest, ATableStillOpenWhenItsObjectGoesIsClosedWithItsRecordAndLock)
+{
+    makeList("LIST.DBF", {"A.ZIP"});
+    {
+        Database db(path("LIST"), &engine);
+        db.open();
+        db.lockFile();
+        db.field("DOSNAME").assign("KEPT.ZIP");
+    }
+    Database again(path("LIST"), &engine);
+    again.open();
+    EXPECT_TRUE(again.handle()->tryLock());   // the lock went with the object
+    EXPECT_STREQ(again.field("DOSNAME").text(), "KEPT.ZIP    ");
+    again.close();
+}
+
 TEST_F(DatabaseTest, FieldMessages)
 {
     Database db(path("LIST"), &engine);

@@ -50,6 +50,17 @@ unsigned long dosCopy(const std::string& from, const std::string& to) {
     return dosResult(fileServices().copy(toHostPath(from), toHostPath(to)));
 }
 
+int syncDirectory(const std::string& path) { return runtimeResult(fileServices().syncDirectory(toHostPath(path))); }
+
+std::optional<FoundFile> fileStatus(const std::string& path) {
+    FoundFile found{};
+    if (const int error = fileServices().status(toHostPath(path), found); error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return found;
+}
+
 unsigned long dosCreateDir(const std::string& path) {
     return dosResult(fileServices().makeDirectory(toHostPath(path)));
 }

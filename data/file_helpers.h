@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/platform/file_identity.h"
+#include "data/platform/file_services.h"
 
 int fileAccess(const std::string& path);                        // access(path, 0): 0 when it exists
 int removeFile(const std::string& path);                        // remove()
@@ -24,3 +25,7 @@ unsigned long dosCreateDir(const std::string& path);                     // an e
 FileKind fileKind(const std::string& path);
 std::optional<FileIdentity> directoryIdentity(const std::string& path);
 std::vector<FileIdentity> enclosingDirectories(const std::string& path);
+
+int syncDirectory(const std::string& path);                              // 0, or -1 with errno
+// Size and modification time of a regular file; nothing when there is none (or errno says why not).
+std::optional<FoundFile> fileStatus(const std::string& path);

@@ -49,6 +49,7 @@ std::string listOf(const std::string& workingName) { return withExtension(workin
 std::string readyListOf(const std::string& listName) { return withExtension(listName, "NEW"); }
 std::string rebuiltListOf(const std::string& listName) { return withExtension(listName, "TMP"); }
 std::string damagedCopyOf(const std::string& listName) { return withExtension(listName, "BAD"); }
+std::string journalOf(const std::string& listName) { return withExtension(listName, "JNL"); }
 
 std::string directoryPath(char driveLetter, const std::string& dirPath)
 {

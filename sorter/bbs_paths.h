@@ -43,6 +43,9 @@ std::string rebuiltListOf(const std::string& listName);    // ".TMP"
 // A leftover working copy or ready list that cannot be read as a table, kept for the sysop when it may
 // be the last copy of its list. Never installed by a later run.
 std::string damagedCopyOf(const std::string& listName);    // ".BAD"
+// The placement journal of a run, beside the TIC list: what the run's moves intend, for the next run to
+// finish when this one dies.
+std::string journalOf(const std::string& listName);        // ".JNL"
 
 // The directory's full path: "X:" + DIRPATH when the drive letter is not blank, else DIRPATH alone.
 std::string directoryPath(char driveLetter, const std::string& dirPath);

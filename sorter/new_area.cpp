@@ -1,6 +1,5 @@
-// New areas: a tick area the BBS does not carry yet, listed in a filebone list, gets a directory
-// number, an empty file list, a directory beside the TIC directory, a file-area record and a
-// tick-area record.
+#include "sorter/new_area.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,46 +9,14 @@
 
 #include "data/file_helpers.h"
 #include "data/platform/host_path.h"
-#include "errors/displayable.h"
 #include "errors/error.h"
+#include "errors/displayable.h"
 #include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
 #include "sorter/filebone.h"
-#include "sorter/sort_run.h"
 #include "sorter/table_fields.h"
 #include "sorter/table_lock_wait.h"
-
-std::optional<std::string> SortRun::refusalOfNewArea(const std::string& name)
-{
-    // The name comes from a TIC description written by the FidoNet side and becomes a directory name.
-    if (!bbs::isPlainFileName(name))
-        return "tick area name \"" + displayable(name) + "\" is not a plain directory name";
-    // A name cut to the field's width would never be found again, and every run would make a new area.
-    const int width = tickAreas_.field("TICKAREA").length();
-    if (static_cast<int>(name.size()) > width)
-        return "tick area name " + displayable(name) + " is longer than the " + std::to_string(width) +
-               " characters of TICKAREA";
-    const std::string stored =
-        bbs::storedDirectoryPath(ticArea_.driveLetter(), bbs::siblingDirectory(ticArea_.directoryPath(), name));
-    const int pathWidth = tickAreas_.field("DIRPATH").length();
-    if (static_cast<int>(stored.size()) > pathWidth)
-        return "directory path " + displayable(stored) + " is longer than the " + std::to_string(pathWidth) +
-               " characters of DIRPATH";
-    // A filebone list can name an area after a directory the BBS or Quillon itself lives on (AREA CTL):
-    // its "new" directory would be that one, and the files moved in would replace tables.
-    const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
-    ProtectedDirectories forNewArea = placementLimits_;
-    forNewArea.add(settings_.homeDirectory, "the BBS home directory " + settings_.homeDirectory,
-                   ProtectedDirectories::Reach::itself);
-    forNewArea.add(ticArea_.directoryPath(), "the TIC directory " + ticArea_.directoryPath(),
-                   ProtectedDirectories::Reach::itselfAndBelow);
-    if (const auto protectedOne = forNewArea.holding(directory))
-        return "directory " + displayable(directory) + " is, or lies inside, " + displayable(*protectedOne);
-    if (const auto area = areaUsingDirectory(directory))
-        return "directory " + displayable(directory) + " is already the directory of " + *area;
-    return std::nullopt;
-}
 
 namespace {
 
@@ -65,22 +32,17 @@ bool sameDirectory(const std::string& one, const std::string& other, const std::
     return otherIdentity && directoryIdentity(one) == otherIdentity;
 }
 
-}  // namespace
-
-std::optional<std::string> SortRun::areaUsingDirectory(const std::string& directory)
+// The tick area or file-area record whose directory `directory` already is, in the words of a message.
+std::optional<std::string> areaUsingDirectory(Database& tickAreas, const SorterSettings& settings,
+                                              const std::string& directory)
 {
     std::map<std::string, char> driveLetters;   // by disk name in upper case
     {
-        Database disks(bbs::diskTable(settings_.homeDirectory));
+        Database disks(bbs::diskTable(settings.homeDirectory));
         disks.open();
-        try {
-            checkDiskFields(disks);
-            for (disks.top(); !disks.eof(); disks.skip())
-                driveLetters.emplace(upperCase(trimmedField(disks, "DISKNAME")), disks.field("DRIVELETTE").firstChar());
-        } catch (...) {
-            disks.close();
-            throw;
-        }
+        checkDiskFields(disks);
+        for (disks.top(); !disks.eof(); disks.skip())
+            driveLetters.emplace(upperCase(trimmedField(disks, "DISKNAME")), disks.field("DRIVELETTE").firstChar());
         disks.close();
     }
     const std::optional<FileIdentity> identity = directoryIdentity(directory);
@@ -90,35 +52,65 @@ std::optional<std::string> SortRun::areaUsingDirectory(const std::string& direct
         return letter != driveLetters.end() &&
                sameDirectory(bbs::directoryPath(letter->second, trimmedField(table, "DIRPATH")), directory, identity);
     };
-    for (tickAreas_.top(); !tickAreas_.eof(); tickAreas_.skip())
-        if (names(tickAreas_))
-            return "tick area " + displayable(trimmedField(tickAreas_, "TICKAREA"));
+    for (tickAreas.top(); !tickAreas.eof(); tickAreas.skip())
+        if (names(tickAreas))
+            return "tick area " + displayable(trimmedField(tickAreas, "TICKAREA"));
 
-    Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
+    Database areas(bbs::fileAreaTable(bbs::areasDirectory(settings.homeDirectory), settings.newAreaFileArea));
     areas.open();
+    checkFileAreaFields(areas);
     std::optional<std::string> found;
-    try {
-        checkFileAreaFields(areas);
-        for (areas.top(); !areas.eof() && !found; areas.skip())
-            if (names(areas))
-                found = "the file-area record of " + displayable(trimmedField(areas, "DIRFILE")) + " in " +
-                        displayable(areas.fileName());
-    } catch (...) {
-        areas.close();
-        throw;
-    }
+    for (areas.top(); !areas.eof() && !found; areas.skip())
+        if (names(areas))
+            found = "the file-area record of " + displayable(trimmedField(areas, "DIRFILE")) + " in " +
+                    displayable(areas.fileName());
     areas.close();
     return found;
 }
 
-std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
+}  // namespace
+
+std::optional<std::string> refusalOfNewArea(Database& tickAreas, const SorterSettings& settings,
+                                            const ResolvedArea& ticArea, const ProtectedDirectories& limits,
+                                            const std::string& name)
+{
+    // The name comes from a TIC description written by the FidoNet side and becomes a directory name.
+    if (!bbs::isPlainFileName(name))
+        return "tick area name \"" + displayable(name) + "\" is not a plain directory name";
+    // A name cut to the field's width would never be found again, and every run would make a new area.
+    const int width = tickAreas.field("TICKAREA").length();
+    if (static_cast<int>(name.size()) > width)
+        return "tick area name " + displayable(name) + " is longer than the " + std::to_string(width) +
+               " characters of TICKAREA";
+    const std::string stored =
+        bbs::storedDirectoryPath(ticArea.driveLetter, bbs::siblingDirectory(ticArea.directoryPath, name));
+    const int pathWidth = tickAreas.field("DIRPATH").length();
+    if (static_cast<int>(stored.size()) > pathWidth)
+        return "directory path " + displayable(stored) + " is longer than the " + std::to_string(pathWidth) +
+               " characters of DIRPATH";
+    // A filebone list can name an area after a directory the BBS or Quillon itself lives on (AREA CTL):
+    // its "new" directory would be that one, and the files moved in would replace tables.
+    const std::string directory = bbs::siblingDirectory(ticArea.directoryPath, name);
+    ProtectedDirectories forNewArea = limits;
+    forNewArea.add(settings.homeDirectory, "the BBS home directory " + settings.homeDirectory,
+                   ProtectedDirectories::Reach::itself);
+    forNewArea.add(ticArea.directoryPath, "the TIC directory " + ticArea.directoryPath,
+                   ProtectedDirectories::Reach::itselfAndBelow);
+    if (const auto protectedOne = forNewArea.holding(directory))
+        return "directory " + displayable(directory) + " is, or lies inside, " + displayable(*protectedOne);
+    if (const auto area = areaUsingDirectory(tickAreas, settings, directory))
+        return "directory " + displayable(directory) + " is already the directory of " + *area;
+    return std::nullopt;
+}
+
+std::optional<std::string> lookUpFilebone(const std::string& ticDirectory, const std::string& name)
 {
     std::optional<std::string> description;
     for (const char* listName : bbs::fileboneLists) {
         // Only a regular file: a FIFO would block the open for ever, and a symlink could be anything.
-        if (fileKind(ticArea_.directoryPath() + listName) != FileKind::regularFile)
+        if (fileKind(ticDirectory + listName) != FileKind::regularFile)
             continue;
-        std::ifstream list(toHostPath(ticArea_.directoryPath() + listName));
+        std::ifstream list(toHostPath(ticDirectory + listName));
         if (!list)
             continue;
         std::cout << "  Checking " << listName << " for " << displayable(name);
@@ -129,129 +121,37 @@ std::optional<std::string> SortRun::lookUpFilebone(const std::string& name)
     return description;
 }
 
-bool SortRun::createArea(const std::string& name, const std::string& description)
+namespace {
+
+// The next directory number, taken from HIGHDIR under its table's lock, and its empty list; nothing
+// (with the reason in `refusal`) when no number is left or the list exists already.
+std::optional<std::string> createFileList(const std::string& home, std::string& refusal, RetryPrompt& prompt)
 {
-    std::cout << "*NEW AREA*  " << displayable(name) << std::endl;
-    // The directory comes first: an area registered without a directory could never receive a file,
-    // and one that cannot have a directory is this entry's trouble only. It takes no directory number
-    // and registers nothing; the entry stays for a later run.
-    const std::string directory = bbs::siblingDirectory(ticArea_.directoryPath(), name);
-    const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
-    std::cout << "  Creating: " << displayable(withoutSeparator) << std::endl;
-    if (dosCreateDir(withoutSeparator) != 0) {   // an existing directory is used as it is
-        reportRefusal("cannot create directory " + displayable(withoutSeparator) + ": " + std::strerror(errno));
-        return false;
-    }
-
-    const std::optional<std::string> listName = createFileList();
-    if (!listName)
-        return false;
-
-    // The BBS's tables are edited in place, each under its whole-table lock and one at a time (lock
-    // order: the BBS's tables, never two at once): taking the lock reads the record count again, so a
-    // record the BBS or the sysop appended meanwhile is kept and ours lands after it.
-    Database areas(bbs::fileAreaTable(ticArea_.areasDirectory(), ticArea_.fileArea()));
-    areas.open();
-    const std::string stored = bbs::storedDirectoryPath(ticArea_.driveLetter(), directory);
-    try {
-        checkFileAreaFields(areas);
-        lockTableWaiting(areas, prompt_);
-        areas.top();
-        if (!areas.locate("DIRFILE", bbs::listOf(ticArea_.listName()), CaseCompare::ignoreCase)) {
-            // The new directory inherits every field of the TIC directory's record.
-            const std::string image(areas.recordBuffer(), areas.recordWidth());
-            areas.appendBlank();
-            std::memcpy(areas.recordBuffer(), image.data(), image.size());
-            areas.setChanged();
-            areas.recall();
-        } else {
-            areas.appendBlank();
-        }
-        areas.field("DISKNAME").assign(ticArea_.diskName());
-        areas.field("DIRPATH").assign(stored);
-        areas.field("DIRDESC").assign(description);
-        areas.field("DIRFILE").assign(*listName);
-        areas.sort("DIRDESC");
-        areas.sync();
-    } catch (...) {
-        areas.close();
-        throw;
-    }
-    areas.close();   // lets go of the lock
-
-    // The tick-area record is what later runs find the area by: written at once (a run that died before
-    // closing the table would otherwise leave the area to be created a second time).
-    lockTableWaiting(tickAreas_, prompt_);
-    try {
-        tickAreas_.top();
-        if (!tickAreas_.locate("TICKAREA", name, CaseCompare::ignoreCase)) {
-            // The sysop added the area meanwhile: the file goes there; the list and directory made above
-            // stay unused, as a directory number consumed is never given back.
-            std::cout << "  " << displayable(name) << " was added to " << displayable(tickAreas_.fileName())
-                      << " meanwhile; using it."
-                      << std::endl;
-        } else {
-            tickAreas_.appendBlank();
-            tickAreas_.field("TICKAREA").assign(name);
-            tickAreas_.field("DISKNAME").assign(ticArea_.diskName());
-            tickAreas_.field("DIRPATH").assign(stored);
-            tickAreas_.field("DIRFILE").assign(*listName);
-            ++counts_.newAreas;
-        }
-        const long record = tickAreas_.recordNumber();
-        tickAreas_.sync();
-        tickAreas_.unlockFile();
-        tickAreas_.go(record);
-    } catch (...) {
-        tickAreas_.unlockFile();
-        throw;
-    }
-    return true;
-}
-
-std::optional<std::string> SortRun::createFileList()
-{
-    const std::string& home = settings_.homeDirectory;
     Database globalSettings(bbs::globalSettingsTable(home));
     globalSettings.open();
     // Two processes creating areas at once must not be handed the same number: the number is read,
     // raised and written back under the whole-table lock.
-    try {
-        lockTableWaiting(globalSettings, prompt_);
-    } catch (...) {
-        globalSettings.close();
-        throw;
-    }
-    std::optional<std::string> listName;
-    std::string refusal;
-    try {
-        checkGlobalSettingsFields(globalSettings);
-        globalSettings.top();   // read the record again now that nobody else can change it
-        DataField& highDir = globalSettings.field("HIGHDIR");
-        const long number = highDir.asLong() + 1;
-        listName = bbs::fileListName(number);
-        if (!listName || static_cast<int>(std::to_string(number).size()) > highDir.length()) {
-            refusal = "no directory number left after HIGHDIR " + std::to_string(number - 1);
-            listName.reset();
-        } else if (const std::string listPath = bbs::fileListPath(home, *listName); fileAccess(listPath) == 0) {
-            // HIGHDIR is behind the lists on disk; creating the list would wipe an existing area's.
-            refusal = displayable(listPath) + " exists already (HIGHDIR " + std::to_string(number - 1) + " is behind)";
-            listName.reset();
-        } else {
-            highDir.assignLong(number);
-            globalSettings.flush();
-        }
-    } catch (...) {
-        globalSettings.unlockFile();
-        globalSettings.close();
-        throw;
+    lockTableWaiting(globalSettings, prompt);   // given up with the table, also when an error leaves here
+    checkGlobalSettingsFields(globalSettings);
+    globalSettings.top();        // read the record again now that nobody else can change it
+    DataField& highDir = globalSettings.field("HIGHDIR");
+    const long number = highDir.asLong() + 1;
+    std::optional<std::string> listName = bbs::fileListName(number);
+    if (!listName || static_cast<int>(std::to_string(number).size()) > highDir.length()) {
+        refusal = "no directory number left after HIGHDIR " + std::to_string(number - 1);
+        listName.reset();
+    } else if (const std::string listPath = bbs::fileListPath(home, *listName); fileAccess(listPath) == 0) {
+        // HIGHDIR is behind the lists on disk; creating the list would wipe an existing area's.
+        refusal = displayable(listPath) + " exists already (HIGHDIR " + std::to_string(number - 1) + " is behind)";
+        listName.reset();
+    } else {
+        highDir.assignLong(number);
+        globalSettings.sync();
     }
     globalSettings.unlockFile();
     globalSettings.close();
-    if (!listName) {
-        reportRefusal(refusal);
+    if (!listName)
         return std::nullopt;
-    }
 
     const std::string listPath = bbs::fileListPath(home, *listName);
     std::cout << "  Creating: " << displayable(listPath) << std::endl;
@@ -259,6 +159,7 @@ std::optional<std::string> SortRun::createFileList()
     addFileListFields(list);
     try {
         list.create();
+        list.sync();
         list.close();
     } catch (const Error&) {
         // A write that failed (a full disk) must not leave a list of 0 bytes that no program can open.
@@ -266,5 +167,92 @@ std::optional<std::string> SortRun::createFileList()
         removeFile(listPath);
         throw;
     }
+    // On the disk before any intent names the list.
+    if (syncDirectory(bbs::listDirectory(home, *listName)) != 0)
+        throw SystemError();
     return listName;
 }
+
+}  // namespace
+
+NewArea createArea(Database& tickAreas, const SorterSettings& settings, const ResolvedArea& ticArea,
+                   const std::string& name, const std::string& description, RetryPrompt& prompt)
+{
+    std::cout << "*NEW AREA*  " << displayable(name) << std::endl;
+    NewArea area;
+    // The directory comes first: an area registered without a directory could never receive a file,
+    // and one that cannot have a directory is this entry's trouble only. It takes no directory number
+    // and registers nothing; the entry stays for a later run.
+    const std::string directory = bbs::siblingDirectory(ticArea.directoryPath, name);
+    const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
+    std::cout << "  Creating: " << displayable(withoutSeparator) << std::endl;
+    if (dosCreateDir(withoutSeparator) != 0) {   // an existing directory is used as it is
+        area.refusal = "cannot create directory " + displayable(withoutSeparator) + ": " + std::strerror(errno);
+        return area;
+    }
+    if (syncDirectory(withoutSeparator.substr(0, withoutSeparator.find_last_of("\\/") + 1)) != 0)
+        throw SystemError();
+
+    const std::optional<std::string> listName = createFileList(settings.homeDirectory, area.refusal, prompt);
+    if (!listName)
+        return area;
+
+    Database areas(bbs::fileAreaTable(bbs::areasDirectory(settings.homeDirectory), settings.newAreaFileArea));
+    areas.open();
+    checkFileAreaFields(areas);
+    // The BBS's tables are edited in place, each under its whole-table lock and one at a time (lock
+    // order: the BBS's tables, never two at once): taking the lock reads the record count again, so a
+    // record the BBS or the sysop appended meanwhile is kept and ours lands after it.
+    lockTableWaiting(areas, prompt);
+    areas.top();
+    if (!areas.locate("DIRFILE", ticArea.listName, CaseCompare::ignoreCase)) {
+        // The new directory inherits every field of the TIC directory's record.
+        const std::string image(areas.recordBuffer(), areas.recordWidth());
+        areas.appendBlank();
+        std::memcpy(areas.recordBuffer(), image.data(), image.size());
+        areas.setChanged();
+        areas.recall();
+    } else {
+        areas.appendBlank();
+    }
+
+    const std::string stored = bbs::storedDirectoryPath(ticArea.driveLetter, directory);
+    areas.field("DISKNAME").assign(ticArea.diskName);
+    areas.field("DIRPATH").assign(stored);
+    areas.field("DIRDESC").assign(description);
+    areas.field("DIRFILE").assign(*listName);
+
+    areas.sort("DIRDESC");
+    areas.sync();
+    areas.close();   // lets go of the lock
+
+    // The tick-area record is what later runs find the area by: written at once (a run that died before
+    // closing the table would otherwise leave the area to be created a second time).
+    lockTableWaiting(tickAreas, prompt);
+    try {
+        tickAreas.top();
+        if (!tickAreas.locate("TICKAREA", name, CaseCompare::ignoreCase)) {
+            // The sysop added the area meanwhile: the file goes there; the list and directory made above
+            // stay unused, as a directory number consumed is never given back.
+            std::cout << "  " << displayable(name) << " was added to " << displayable(tickAreas.fileName())
+                      << " meanwhile; using it." << std::endl;
+        } else {
+            tickAreas.appendBlank();
+            tickAreas.field("TICKAREA").assign(name);
+            tickAreas.field("DISKNAME").assign(ticArea.diskName);
+            tickAreas.field("DIRPATH").assign(stored);
+            tickAreas.field("DIRFILE").assign(*listName);
+            area.registered = true;
+        }
+        const long record = tickAreas.recordNumber();
+        tickAreas.sync();
+        tickAreas.unlockFile();
+        tickAreas.go(record);
+        area.tickAreaRecord = record;
+    } catch (...) {
+        tickAreas.unlockFile();
+        throw;
+    }
+    return area;
+}
+

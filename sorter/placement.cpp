@@ -1,138 +1,153 @@
-// Placement of one file: the file moves from the TIC directory into its area's directory, and its
-// listing from the TIC list's working copy into the area list's working copy.
-#include <iostream>
-#include <strings.h>
+#include "sorter/placement.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "data/database.h"
 #include "data/file_helpers.h"
-#include "errors/displayable.h"
-#include "errors/error.h"
-#include "sorter/bbs_paths.h"
 #include "sorter/field_text.h"
 #include "sorter/file_list.h"
-#include "sorter/sort_run.h"
 
-void SortRun::placeFile()
+TicEntry readTicEntry(Database& ticList)
 {
-    Database& ticList = ticArea_.fileList();
-    const long entryRecord = ticList.recordNumber();
-    const bool entryWasDeleted = ticList.isDeleted();
-    AreaDirectory target(settings_, prompt_);
-    bool moved = false;
-    try {
-        // This run holds the TIC list's working copy locked: resolving an area that shares the TIC list
-        // (the tick area DEFAULT itself, say) would wait for that lock for ever.
-        const std::string ticListName = bbs::listOf(ticArea_.listName());
-        if (strcasecmp(trimmedField(tickAreas_, "DIRFILE").c_str(), ticListName.c_str()) == 0)
-            throw Error("Cannot move a file into the TIC area's own list: " +
-                        displayable(ticArea_.listDirectory() + ticListName));
-        target.resolve(tickAreas_);
-        if (const auto limit = placementLimits_.holding(target.directoryPath()))
-            throw Error("Cannot move a file into " + displayable(target.directoryPath()) + ": it is, or lies inside, " +
-                        displayable(*limit));
-        const std::string fileName = trimmedField(ticList, "DOSNAME");
-        std::cout << "  Moving: " << displayable(fileName) << " to " << displayable(target.directoryPath()) << std::endl;
-
-        // Listings travel as raw record images, which only works between lists of one layout.
-        if (target.fileList().recordWidth() != ticList.recordWidth())
-            throw Error("File list layouts differ: " + displayable(target.workingCopyPath()) + " and " +
-                        displayable(ticArea_.workingCopyPath()));
-        // An area whose directory is the TIC directory itself: a copy onto itself followed by the
-        // deletion of the source would destroy the file.
-        const auto targetIdentity = directoryIdentity(target.directoryPath());
-        if (strcasecmp(target.directoryPath().c_str(), ticArea_.directoryPath().c_str()) == 0 ||
-            (targetIdentity && targetIdentity == directoryIdentity(ticArea_.directoryPath())))
-            throw Error("Cannot move a file onto itself: " + displayable(target.directoryPath() + fileName));
-
-        // The listing is made complete and durable in the target's ready list before the file moves:
-        // wherever a failure or a crash stops the placement, the file is listed where it is.
-        const Listing listing = listingAt(ticList, fileName);
-        ticList.go(entryRecord);
-        ticList.deleteRecord();
-        const bool overwrite = target.placeListing(listing);
-        target.makeReady();
-
-        const std::string source = ticArea_.directoryPath() + bbs::fileNameOnDisk(fileName);
-        const std::string destination = target.directoryPath() + bbs::fileNameOnDisk(fileName);
-        // A source the copy left behind is still the file: the TIC list's purge deletes it then.
-        if (moveFile(source, destination))
-            ticArea_.fileMovedOut(entryRecord);
-        moved = true;
-        if (overwrite)
-            std::cout << "  " << displayable(fileName) << " already exists - overwriting description." << std::endl;
-        if (!target.putInPlace()) {
-            takeBack(target, destination, source, entryRecord, entryWasDeleted);
-            return;
-        }
-    } catch (const Error& failure) {
-        if (!moved) {
-            // The file is still in the TIC directory: so is its listing.
-            target.discardWorkingCopy();
-            restoreEntryMark(entryRecord, entryWasDeleted);
-        } else {
-            target.release();   // its lock would keep the BBS out of the list until the run ends
-        }
-        if (endsTheRun(failure))
-            throw;   // reported once, where the run ends
-        reportFailure(failure.message());
-        return;
-    }
-    ++counts_.placed;
-    rememberTouchedArea(tickAreas_.recordNumber());
-    try {
-        target.rebuildListIndex();
-    } catch (const Error& failure) {
-        // The file and its listing are in place; only the index lags until the area is sorted.
-        std::cout << "ERROR: " << failure.message() << std::endl;
-    }
-}
-
-bool SortRun::moveFile(const std::string& source, const std::string& destination)
-{
-    if (dosMove(source, destination) == 0)
-        return true;
-    if (dosCopy(source, destination) != 0)
-        throw Error("Cannot copy to file: " + displayable(destination));
-    // Only after a copy: once the move succeeded, a file still found under the source name (names
-    // match ignoring case) would be another file.
-    return fileAccess(source) == 0 && dosDelete(source) == 0;
-}
-
-void SortRun::restoreEntryMark(long entryRecord, bool deleted)
-{
-    Database& ticList = ticArea_.fileList();
-    ticList.go(entryRecord);
-    if (!deleted && ticList.isDeleted())
-        ticList.recall();
-}
-
-// The target's list could not be replaced: the file goes back to the TIC directory, where its entry
-// stays. When even that fails, the ready list keeps the listing and the next run puts it in place.
-void SortRun::takeBack(AreaDirectory& target, const std::string& destination, const std::string& source,
-                       long entryRecord, bool entryWasDeleted)
-{
-    ++counts_.failed;   // the placement failed either way
-    try {
-        moveFile(destination, source);
-    } catch (const Error& failure) {
-        std::cout << "ERROR: " << failure.message() << "; " << displayable(target.workingCopyPath())
-                  << " keeps the listing for the next run." << std::endl;
-        return;
-    }
-    dosDelete(target.workingCopyPath());   // it lists the file where it no longer is
-    restoreEntryMark(entryRecord, entryWasDeleted);
-    std::cout << "  Moved back: " << displayable(source) << " stays in the TIC area." << std::endl;
-}
-
-// The TIC entry whose type-1 record is current, as record images with the deletion flag cleared; the
-// TIC list is left behind the entry.
-Listing SortRun::listingAt(Database& ticList, const std::string& fileName)
-{
-    Listing listing{fileName, {}};
+    TicEntry entry;
+    entry.record = ticList.recordNumber();
+    entry.deleted = ticList.isDeleted();
+    entry.storedName = ticList.field("DOSNAME").text();
+    entry.name = trimmedField(ticList, "DOSNAME");
+    entry.description = trimmedField(ticList, "DESCRIPTIO");
+    const auto width = static_cast<std::size_t>(ticList.recordWidth());
     do {
-        std::string image(ticList.recordBuffer(), static_cast<std::size_t>(ticList.recordWidth()));
+        std::string image(ticList.recordBuffer(), width);
         image[0] = ' ';
-        listing.records.push_back(std::move(image));
+        entry.images.push_back(std::move(image));
         ticList.skip();
     } while (!ticList.eof() && isEntryType(ticList, EntryType::continuation));
-    return listing;
+    ticList.go(entry.record);
+    return entry;
+}
+
+namespace {
+
+void writeImage(Database& list, const std::string& image)
+{
+    std::memcpy(list.recordBuffer(), image.data(), std::min<std::size_t>(image.size(), static_cast<std::size_t>(list.recordWidth())));
+    list.setChanged();
+}
+
+}  // namespace
+
+std::optional<long> ListNames::find(const std::string& name)
+{
+    if (!built_) {
+        sorted_.clear();
+        appended_.clear();
+        sorted_.reserve(static_cast<std::size_t>(list_.recordCount()));
+        const DataField& field = list_.field("DOSNAME");
+        const std::size_t at = static_cast<std::size_t>(field.contents() - list_.recordBuffer());
+        const auto width = static_cast<std::size_t>(field.length());
+        for (list_.top(); !list_.eof(); list_.skip()) {
+            std::string_view text(list_.recordBuffer() + at, width);
+            const std::size_t begin = text.find_first_not_of(' ');
+            if (begin == std::string_view::npos)
+                continue;
+            text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+            sorted_.emplace_back(std::string(text), list_.recordNumber());
+        }
+        // A list sorted by the last run needs no sorting here.
+        const auto sortedUpTo = std::is_sorted_until(sorted_.begin(), sorted_.end());
+        std::sort(sortedUpTo, sorted_.end());
+        std::inplace_merge(sorted_.begin(), sortedUpTo, sorted_.end());
+        built_ = true;
+    }
+    const auto found = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(name, 0L));
+    if (found != sorted_.end() && found->first == name)
+        return found->second;
+    const auto added = appended_.find(name);
+    if (added != appended_.end())
+        return added->second;
+    return std::nullopt;
+}
+
+void ListNames::appended(const std::string& name, long record)
+{
+    if (built_)
+        appended_.try_emplace(name, record);
+}
+
+bool putListing(Database& list, ListNames& names, const std::string& name, const std::vector<std::string>& images)
+{
+    const std::optional<long> old = names.find(name);
+    const bool overwrite = old.has_value();
+    if (overwrite)
+        list.go(*old);
+    for (std::size_t n = 0; n < images.size(); ++n) {
+        if (!overwrite) {
+            list.appendBlank();
+            if (n == 0)
+                names.appended(name, list.recordNumber());
+        } else if (n > 0) {
+            list.skip();
+            if (list.eof() || !isEntryType(list, EntryType::continuation)) {
+                list.insertBlank();
+                names.recordsMoved();
+            }
+        }
+        writeImage(list, images[n]);
+    }
+    if (overwrite) {
+        for (list.skip(); !list.eof() && isEntryType(list, EntryType::continuation); list.skip())
+            list.deleteRecord();
+    }
+    return overwrite;
+}
+
+bool holdsListing(Database& list, const std::string& name, const std::vector<std::string>& images)
+{
+    const auto width = static_cast<std::size_t>(list.recordWidth());
+    // The download count is the BBS's to raise: a listing whose count changed since is still this one.
+    const DataField& count = list.field("DLCOUNT");
+    const auto countAt = static_cast<std::size_t>(count.contents() - list.recordBuffer());
+    const auto countEnd = countAt + static_cast<std::size_t>(count.length());
+    auto same = [&](const char* record, const std::string& image) {
+        return image.size() == width && std::memcmp(record, image.data(), countAt) == 0 &&
+               std::memcmp(record + countEnd, image.data() + countEnd, width - countEnd) == 0;
+    };
+    for (list.top(); !list.locate("DOSNAME", name, CaseCompare::exact); list.skip()) {
+        const long first = list.recordNumber();
+        std::size_t n = 0;
+        for (; n < images.size() && !list.eof(); ++n, list.skip()) {
+            if (list.isDeleted() || !same(list.recordBuffer(), images[n]))
+                break;
+        }
+        const bool whole = n == images.size() && (list.eof() || !isEntryType(list, EntryType::continuation));
+        if (whole)
+            return true;
+        list.go(first);
+    }
+    return false;
+}
+
+std::string asidePath(const std::string& directory, const std::string& name)
+{
+    return directory + "." + name + ".OLD";
+}
+
+int moveFile(const std::string& from, const std::string& to, bool& sourceLeft)
+{
+    sourceLeft = false;
+    if (dosMove(from, to) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EXDEV)
+        return error;
+    // Another file system: the copy is made under a hidden name and linked in only when complete.
+    if (fileAccess(to) == 0)
+        return EEXIST;
+    if (dosCopy(from, to) != 0)
+        return errno;
+    sourceLeft = dosDelete(from) != 0;
+    return 0;
 }

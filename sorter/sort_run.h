@@ -1,26 +1,38 @@
 #pragma once
 // SortRun: one sort of the TIC area. open() finds the "DEFAULT" tick area and makes the TIC list's
-// working copy; run() cleans the TIC area, sends every marked file to its area (creating areas listed
-// in the filebone lists), puts the TIC list back and sorts every list that received files; close()
-// releases the tables. Every step is reported on std::cout, the console stream.
+// working copy; run() finishes what a dead run's journal holds, cleans the TIC area, sends every marked
+// file to its area (creating areas listed in the filebone lists), then puts every touched area's list in
+// place once, sorted, and the TIC list last; close() releases the tables. Every step is reported on
+// std::cout, the console stream.
 //
-// An Error that leaves open() or run() ends the run; what was done stays done. A failure while placing
-// one file is reported as "ERROR: " + message and the walk goes on. close() also runs from the
-// destructor, so an unwinding caller releases what the run holds.
+// Each touched area's working copy is made once, when its first file is placed, and stays open and
+// locked until the end of the walk; a file's listing goes into it right after the file moved. Before a
+// file moves, its intent is on the disk in the placement journal beside the TIC list, so that a run that
+// dies before the lists are in place leaves nothing unlisted: the next run replays the journal.
+//
+// An Error that leaves open() or run() ends the run; the lists of the files moved so far are put in
+// place first. A failure while placing one file is reported as "ERROR: " + message and the walk goes on.
+// close() also runs from the destructor, so an unwinding caller releases what the run holds.
 //
 // The last line of every run(), also of one that an error ends, counts what it did:
 //   Summary: <P> placed, <N> new areas, <R> refused, <E> failed, <W> left in the TIC area, <S> s
 // (W: the marked entries still in the TIC list at the end; S: the run's duration, one decimal).
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/database.h"
-#include "sorter/area_directory.h"
+#include "sorter/placement.h"
+#include "sorter/placement_journal.h"
 #include "sorter/protected_directories.h"
+#include "sorter/resolved_area.h"
 #include "sorter/sorter_settings.h"
+#include "sorter/working_copy.h"
 
 class RetryPrompt;
 
@@ -37,7 +49,7 @@ public:
     void close();
 
     // Asked before each marked entry of the walk: when it answers true the walk ends there, and the
-    // run finishes as it would after the last file (TIC list put back, lists sorted).
+    // run finishes as it would after the last file (lists put in place, TIC list put back).
     void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
     // Whether the stop check ended the walk early.
     bool stopped() const { return stopped_; }
@@ -58,57 +70,64 @@ private:
     };
     void writeSummary();
     int countMarkedEntries();
-    void countLeftEntries();   // counts_.left, once, when the TIC list can still be read
 
-    // Lists whose replacement a dead run left unfinished (recovery.cpp); under the TIC list's working
-    // copy, before anything else reads the lists.
+    // A file this run moved into an area, as far as giving the area up must undo it.
+    struct PlacedFile {
+        TicEntry entry;
+        std::string source, destination;
+        bool replacedOlder;   // an older file of that name waits aside until the list is in place
+    };
+    // A touched area: its working copy and the files it received, in walk order.
+    struct Area {
+        std::unique_ptr<WorkingCopy> copy;
+        std::vector<PlacedFile> files;
+    };
+
+    void replayJournal();
+    void cleanTicArea();
+    void journalPlannedMoves();
+    void placeMarkedFiles();
+    void sendToArea(const TicEntry& entry, const std::string& tickArea);
+    // Finds the tick area (reading the table again under its lock when this run has not seen it) and
+    // leaves the table on its record.
+    bool findTickArea(const std::string& tickArea);
+    // Leftovers of runs that died (".NEW", ".$$$" beside the lists): never put over their list; only
+    // the listings of placements that got as far as moving their file are placed again, into the list
+    // as it is now.
     void recoverInterruptedLists();
     int placeInterruptedListings(const std::string& listName);
-
-    // The stages of run().
-    void cleanTicArea();
-    void placeMarkedFiles();
+    void placeFile(const TicEntry& entry);   // the tick-area table is on the area's record
+    // The tick-area record resolved once per run (the table is on that record the first time).
+    const ResolvedArea& resolved(long tickAreaRecord);
+    Area& areaFor(const ResolvedArea& target);
+    void putAreasInPlace();
+    void putInPlace(Area& area);
+    void moveBack(Area& area);
     void replaceTicList();
-    // An error is ending the walk: the TIC list is put in place without the entries placed so far.
-    void recordPlacementsBeforeEnding();
-    void sortTouchedLists();
-
-    // One marked entry of the TIC list (its type-1 record is current).
-    void sendToArea(const std::string& tickArea);
-    // Positions the tick-area table on the area's record; false when there is none, even counting the
-    // records appended since the table was opened.
-    bool findTickArea(const std::string& tickArea);
-    void placeFile();                          // placement.cpp
-    // "Cannot copy to file: " when neither move nor copy works; false when a copied source is left.
-    bool moveFile(const std::string& source, const std::string& destination);
-    void restoreEntryMark(long entryRecord, bool deleted);
-    void takeBack(AreaDirectory& target, const std::string& destination, const std::string& source,
-                  long entryRecord, bool entryWasDeleted);
-    static Listing listingAt(Database& ticList, const std::string& fileName);
-    void rememberTouchedArea(long tickAreaRecord);
+    std::string journalPath() const;
+    void dropAside(const std::string& aside);
+    // A TIC entry that is not placed on purpose: the reason, and that the entry stays where it is.
+    void reportRefusal(const std::string& reason);
+    void reportFailure(const std::string& message);   // "ERROR: " + message for one entry
     // A failure that every further placement would meet too: the disk of the lists (DIRFILES, where the
     // TIC list is edited as well) is full, read-only or failing. It ends the run at the next safe point,
     // reported once, instead of once per file.
     static bool endsTheRun(const Error& failure);
-    // A TIC entry that is not placed on purpose: the reason, and that the entry stays where it is.
-    void reportRefusal(const std::string& reason);
-    void reportFailure(const std::string& message);   // "ERROR: " + message for one entry
-
-    // New areas (new_area.cpp).
-    std::optional<std::string> refusalOfNewArea(const std::string& name);
-    // The tick area or file-area record whose directory `directory` already is, in the words of a message.
-    std::optional<std::string> areaUsingDirectory(const std::string& directory);
-    std::optional<std::string> lookUpFilebone(const std::string& name);
-    bool createArea(const std::string& name, const std::string& description);
-    std::optional<std::string> createFileList();
 
     SorterSettings settings_;
     RetryPrompt& prompt_;
     Database tickAreas_;
-    AreaDirectory ticArea_;
-    std::vector<long> touchedAreas_;   // tick-area record numbers, in the order of their first file
+    ResolvedArea ticArea_;
+    std::unique_ptr<WorkingCopy> ticCopy_;
+    std::unique_ptr<PlacementJournal> journal_;
+    std::map<long, PlacementIntent> plannedIntents_;   // by TIC record: already on the disk
+    std::map<long, ResolvedArea> resolvedAreas_;        // by tick-area record
+    std::set<long> filesMovedOut_;                      // TIC records whose file this run moved out
+    std::vector<Area> areas_;                           // touched areas, in the order of their first file
     // Where no placement may move a file, whatever an area record says: found as the run opens.
     ProtectedDirectories placementLimits_;
+    std::size_t openAreaLimit_ = 0;                     // working copies held open at most
+    bool keepJournal_ = false;                          // something it speaks for is not done yet
     std::function<bool()> stopRequested_;
     bool stopped_ = false;
     Counts counts_;

@@ -1,6 +1,14 @@
 #include "sorter/sort_run.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "errors/error.h"
+#include "sorter/file_list.h"
+#include "testing/file_service_doubles.h"
+#include "sorter/placement.h"
+#include "sorter/placement_journal.h"
 #include "sorter/bbs_paths.h"
 #include "testing/sorter_test_world.h"
 
@@ -490,4 +498,111 @@ TEST_F(SortRunTest, AStopEndsTheWalkAfterTheFileInHandAndLeavesWhatAFinishedRunL
     runOnce(settings, prompt);   // the next run does the rest
     EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:A.ZIP", "1:B.ZIP", "1:C.ZIP", "1:D.ZIP"}));
     EXPECT_TRUE(readList(ticList).empty());
+}
+
+// A run that died after moving files and before putting their lists in place left its journal: the
+// next run lists each file that is where the journal says it went, once, and leaves the rest.
+TEST_F(SortRunTest, AJournalLeftByADeadRunIsReplayedBeforeTheWalk)
+{
+    putFile("TIC/MOVED.ZIP", 10);
+    putFile("TIC/LISTED.ZIP", 20);
+    putFile("TIC/STAYED.ZIP", 30);
+    bbs.writeList(ticList, {{1, "MOVED.ZIP", 1, "20240315", {BbsBuilder::markedDescription("m", "UTILS"), "m2"}, 0},
+                            {1, "LISTED.ZIP", 1, "20240315", {BbsBuilder::markedDescription("l", "UTILS")}, 0},
+                            {1, "STAYED.ZIP", 1, "20240315", {BbsBuilder::markedDescription("s", "UTILS")}, 0}});
+    bbs.writeList(utilsList, {{1, "LISTED.ZIP", 1, "20240315", {BbsBuilder::markedDescription("l", "UTILS")}, 7}});
+    // What the dead run had done: three intents on the disk, two files moved, one of them listed
+    // already (and its download count raised by the BBS since).
+    {
+        Database tic(bbs.listHostPath(ticList));
+        tic.open();
+        PlacementJournal journal(bbs.listHostPath("FE000001.JNL"));
+        for (tic.top(); !tic.eof(); tic.skip()) {
+            if (!isEntryType(tic, EntryType::file))
+                continue;
+            const TicEntry entry = readTicEntry(tic);
+            const std::string file = (tmp / "BBS/TIC/") + entry.name;
+            PlacementIntent intent;
+            intent.fileName = entry.name;
+            intent.sourceDirectory = dirPath("TIC");
+            intent.targetDirectory = dirPath("UTILS");
+            intent.listName = utilsList;
+            intent.size = std::filesystem::file_size(file);
+            struct stat info {};
+            ::stat(file.c_str(), &info);
+            intent.modified = info.st_mtime;
+            intent.listing = entry.images;
+            journal.add(intent);
+        }
+        journal.makeDurable();
+        tic.close();
+    }
+    std::filesystem::rename(tmp / "BBS/TIC/MOVED.ZIP", tmp / "BBS/UTILS/MOVED.ZIP");
+    std::filesystem::rename(tmp / "BBS/TIC/LISTED.ZIP", tmp / "BBS/UTILS/LISTED.ZIP");
+
+    runOnce(settings, prompt);
+    const Lines lines = transcriptLines();
+    EXPECT_EQ(lines[1], "REPLAYED: " + dirPath("UTILS") + "MOVED.ZIP listed in " + bbs.home() + "DIRFILES\\2\\FE000002.DBF");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("REPLAYED", 0) == 0; }), 1);
+    EXPECT_TRUE(transcriptHas("    MOVED.ZIP not found."));
+    EXPECT_TRUE(exists("UTILS/STAYED.ZIP"));   // placed by this run's walk
+    const auto utils = readList(utilsList);
+    EXPECT_EQ(namesOf(utils), (Lines{"1:LISTED.ZIP", "1:MOVED.ZIP", "2:m2", "1:STAYED.ZIP"}));
+    EXPECT_EQ(utils[0].downloads, 7);
+    EXPECT_TRUE(readList(ticList).empty());
+    EXPECT_FALSE(exists("DIRFILES/1/FE000001.JNL"));
+}
+
+// The retry dialogue comes once per area; giving up moves every file of that area back, an older file
+// one of them replaced included, and keeps their entries in the TIC list.
+TEST_F(SortRunTest, GivingUpAnAreasListMovesAllItsFilesBack)
+{
+    putFile("TIC/A.ZIP", 10);
+    putFile("TIC/B.ZIP", 20);
+    putFile("UTILS/B.ZIP", 5);   // an older B.ZIP, listed
+    bbs.writeList(ticList, {{1, "A.ZIP", 1, "20240315", {BbsBuilder::markedDescription("a", "UTILS")}, 0},
+                            {1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
+    bbs.writeList(utilsList, {{1, "B.ZIP", 1, "20240315", {"old b"}, 3}});
+    struct RefusedListReplacement : ForwardingServices {
+        using ForwardingServices::ForwardingServices;
+        int replace(const std::string& from, const std::string& to) override
+        {
+            return to.find("FE000002.DBF") != std::string::npos ? EBUSY : ForwardingServices::replace(from, to);
+        }
+    } refused(fileServices());
+    {
+        ScopedFileServices scope(refused);
+        runOnce(settings, prompt);
+    }
+    EXPECT_EQ(prompt.questions.size(), 1u);
+    EXPECT_TRUE(transcriptHas("  Moved back: " + dirPath("TIC") + "A.ZIP stays in the TIC area."));
+    EXPECT_TRUE(transcriptHas("  Moved back: " + dirPath("TIC") + "B.ZIP stays in the TIC area."));
+    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/TIC/B.ZIP"), 20u);
+    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/UTILS/B.ZIP"), 5u);
+    EXPECT_FALSE(exists("UTILS/A.ZIP"));
+    EXPECT_FALSE(exists("UTILS/.B.ZIP.OLD"));
+    EXPECT_EQ(namesOf(readList(ticList)), (Lines{"1:A.ZIP", "1:B.ZIP"}));
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:B.ZIP"}));
+    EXPECT_EQ(readList(utilsList)[0].description, "old b");
+
+    runOnce(settings, prompt);   // nothing in the way now
+    EXPECT_EQ(std::filesystem::file_size(tmp / "BBS/UTILS/B.ZIP"), 20u);
+    EXPECT_FALSE(exists("UTILS/.B.ZIP.OLD"));
+    EXPECT_EQ(namesOf(readList(utilsList)), (Lines{"1:A.ZIP", "1:B.ZIP"}));
+    EXPECT_TRUE(readList(ticList).empty());
+}
+
+// An older program could leave a list only as its working copy (the list deleted, the rename refused).
+TEST_F(SortRunTest, AWorkingCopyLeftWithoutItsListIsPutInPlaceFirst)
+{
+    bbs.writeList(utilsList, {{1, "A.ZIP", 1, "19950101", {"a"}, 0}});
+    std::filesystem::rename(bbs.listHostPath(utilsList), bbs.listHostPath("FE000002.$$$"));
+    putFile("TIC/B.ZIP", 10);
+    bbs.writeList(ticList, {{1, "B.ZIP", 1, "20240315", {BbsBuilder::markedDescription("b", "UTILS")}, 0}});
+    runOnce(settings, prompt);
+    const Lines lines = transcriptLines();
+    EXPECT_EQ(lines.front().rfind("RESTORED: ", 0), 0u) << lines.front();
+    EXPECT_EQ(namesOf(readList("FE000002.DBF")), (Lines{"1:A.ZIP", "1:B.ZIP"}));
+    EXPECT_TRUE(exists("UTILS/B.ZIP"));
+    EXPECT_FALSE(exists("DIRFILES/2/FE000002.$$$"));
 }

@@ -86,6 +86,14 @@ int FaultInjectingFileServices::copy(const std::string& from, const std::string&
     return countAndCheck("copy", from + " -> " + to) ? errorNumber_ : base_.copy(from, to);
 }
 
+int FaultInjectingFileServices::syncDirectory(const std::string& directory) {
+    return countAndCheck("syncdir", directory) ? errorNumber_ : base_.syncDirectory(directory);
+}
+
+int FaultInjectingFileServices::status(const std::string& path, FoundFile& found) {
+    return countAndCheck("status", path) ? errorNumber_ : base_.status(path, found);
+}
+
 int FaultInjectingFileServices::makeDirectory(const std::string& path) {
     return countAndCheck("mkdir", path) ? errorNumber_ : base_.makeDirectory(path);
 }

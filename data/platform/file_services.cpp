@@ -21,6 +21,10 @@ FileServices*& installedServices() {
 
 }  // namespace
 
+int FileServices::syncDirectory(const std::string& directory) { return systemFileServices().syncDirectory(directory); }
+
+int FileServices::status(const std::string& path, FoundFile& found) { return systemFileServices().status(path, found); }
+
 FileServices& fileServices() {
     FileServices* installed = installedServices();
     return installed != nullptr ? *installed : initialServices();

@@ -56,6 +56,12 @@ public:
     // renamed over it at the end, so a failed copy leaves `to` as it was.
     virtual int copy(const std::string& from, const std::string& to) = 0;
     virtual int makeDirectory(const std::string& path) = 0;                     // an existing directory is fine
+    // Waits until the directory's entries (files created, renamed or removed in it) are on the disk.
+    // The default (for test doubles) is the host's.
+    virtual int syncDirectory(const std::string& directory);
+    // The size and modification time of a regular file (not followed through a symlink; anything else
+    // gives EINVAL). `found.name` is left alone. The default (for test doubles) is the host's.
+    virtual int status(const std::string& path, FoundFile& found);
     // Searches `directory` for the regular files (not symlinks, whatever they point at) whose names match
     // `pattern` in the OS/2 wildcard convention (wildcard.h); names beginning with '.' are hidden and
     // left out. Fails (null, with `error` set) when the directory cannot be read.

@@ -243,6 +243,27 @@ int SystemFileServices::copy(const std::string& from, const std::string& to) {
     return error;
 }
 
+int SystemFileServices::syncDirectory(const std::string& directory) {
+    UniqueFd handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.valid() || ::fsync(handle.get()) != 0) {
+        return lastError();
+    }
+    return 0;
+}
+
+int SystemFileServices::status(const std::string& path, FoundFile& found) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        return lastError();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return EINVAL;
+    }
+    found.size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
+    found.modified = info.st_mtime;
+    return 0;
+}
+
 int SystemFileServices::makeDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) {
         return 0;

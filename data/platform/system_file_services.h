@@ -11,6 +11,8 @@ public:
     int replaceUnsynced(const std::string& from, const std::string& to) override;
     int copy(const std::string& from, const std::string& to) override;
     int makeDirectory(const std::string& path) override;
+    int syncDirectory(const std::string& directory) override;
+    int status(const std::string& path, FoundFile& found) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,
                                             int& error) override;
 };

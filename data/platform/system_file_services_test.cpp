@@ -227,3 +227,27 @@ TEST(FileIdentity, KindsAndDirectoriesAreToldByTheFileSystemNotBySpelling) {
     EXPECT_TRUE(contains(beside, home));
     EXPECT_EQ(beside.back(), *directoryIdentityAt("/"));
 }
+
+TEST(SystemFileServices, StatusOfRegularFilesOnlyAndDirectorySync) {
+    TemporaryDirectory dir;
+    SystemFileServices services;
+    const std::string file = dir.write("FILE.ZIP", std::string(1500, 'x'));
+    setModificationTime(file, 1700000000);
+    fs::create_symlink(file, dir / "LINK.ZIP");
+    ::mkfifo((dir / "FIFO").c_str(), 0600);
+
+    FoundFile found{"kept", 0, 0};
+    EXPECT_EQ(services.status(file, found), 0);
+    EXPECT_EQ(found.size, 1500u);
+    EXPECT_EQ(found.modified, 1700000000);
+    EXPECT_EQ(found.name, "kept");
+    EXPECT_EQ(services.status(dir / "LINK.ZIP", found), EINVAL);
+    EXPECT_EQ(services.status(dir / "FIFO", found), EINVAL);
+    EXPECT_EQ(services.status(dir.path(), found), EINVAL);
+    EXPECT_EQ(services.status(dir / "MISSING", found), ENOENT);
+
+    EXPECT_EQ(services.syncDirectory(dir.path()), 0);
+    EXPECT_EQ(services.syncDirectory(dir.path() + "/"), 0);
+    EXPECT_EQ(services.syncDirectory(dir / "MISSING"), ENOENT);
+    EXPECT_EQ(services.syncDirectory(file), ENOTDIR);
+}
