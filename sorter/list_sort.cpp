@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "errors/displayable.h"
 #include "errors/error.h"
 #include "sorter/file_list.h"
 
@@ -37,9 +38,9 @@ std::size_t offsetOf(Database& table, const char* name)
 void writeSortedList(Database& source, Database& target)
 {
     if (source.recordWidth() != target.recordWidth())
-        throw Error("File list layouts differ: " + source.fileName() + " and " + target.fileName());
+        throw Error("File list layouts differ: " + displayable(source.fileName()) + " and " + displayable(target.fileName()));
     if (source.field("DOSNAME").length() != static_cast<int>(nameWidth))
-        throw Error(source.fileName() + ": DOSNAME is not " + std::to_string(nameWidth) + " characters wide");
+        throw Error(displayable(source.fileName()) + ": DOSNAME is not " + std::to_string(nameWidth) + " characters wide");
     const std::size_t typeAt = offsetOf(source, "ENTRYTYPE") + 1;   // the code is the second character
     const std::size_t nameAt = offsetOf(source, "DOSNAME");
     const auto width = static_cast<std::size_t>(source.recordWidth());
