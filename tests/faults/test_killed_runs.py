@@ -12,7 +12,7 @@ import faults_world as w
 def test_a_run_killed_at_any_operation_loses_nothing(world):
     original, reference, _ = world
     operations = operations_of_a_run(w.copy_tree_for(original, "-count"), "/S")
-    # One list replacement per area: the run counts fewer operations than one replacement per file did.
+    # One list replacement per area and run: a run of this world counts a little under 200 operations.
     assert len(operations) >= 150, "at least 150 kill points"
     print("kill points:", len(operations))
     for n in range(1, len(operations) + 1):
