@@ -155,16 +155,16 @@ def test_a_tick_area_the_sysop_appends_while_a_run_waits_for_the_table_is_kept(m
     assert list_summary(bbs.list_path("FE000003.DBF")) == ["1:N.ZIP"]
 
 
-def test_a_ready_list_left_by_a_killed_run_never_goes_over_an_upload(make_bbs, bbs_process):
+def test_a_working_copy_left_by_a_killed_run_never_goes_over_an_upload(make_bbs, bbs_process):
     operations = operations_of_a_run(_world(make_bbs).root, "/S")
-    # Killed after B.ZIP has moved, just before the UTILS list's ready copy (.NEW) replaces the list.
+    # Killed after B.ZIP has moved, just before the UTILS list's sorted copy replaces the list.
     kill_at = next(int(line.split(" ", 1)[0]) for line in operations
-                   if " replace " in line and "FE000002.NEW -> " in line and line.endswith("FE000002.DBF"))
+                   if " replace " in line and "FE000002.TMP -> " in line and line.endswith("FE000002.DBF"))
     bbs = _world(make_bbs)
     target = bbs.list_path("FE000002.DBF")
     killed = bbs.run("/S", env={"QUILLON_KILL_AT": str(kill_at)})
     assert killed.returncode == -signal.SIGKILL
-    assert os.path.exists(target[:-3] + "NEW") and os.path.exists(bbs.host("UTILS/B.ZIP"))
+    assert os.path.exists(target[:-3] + "$$$") and os.path.exists(bbs.host("UTILS/B.ZIP"))
     # Before the next run, a caller uploads into UTILS.
     bbs_process.do("lock-header", target)
     bbs_process.do("append", target, "UP.ZIP", "uploaded after the killed run")
@@ -173,8 +173,7 @@ def test_a_ready_list_left_by_a_killed_run_never_goes_over_an_upload(make_bbs, b
     result = bbs.run("/S")
     assert result.returncode == 0, result.stderr
     lines = transcript_lines(result.stdout)
-    assert "RESTORED: " + bbs.home + "DIRFILES\\2\\FE000002.DBF from " + bbs.home + "DIRFILES\\2\\FE000002.NEW" in lines
-    assert sorted(list_summary(target)) == ["1:A.ZIP", "1:B.ZIP", "1:C.ZIP", "1:UP.ZIP", "2:b 2"]
-    assert list_summary(target)[-2:] == ["1:B.ZIP", "2:b 2"]
-    assert not os.path.exists(target[:-3] + "NEW")
+    assert "RESTORED: " + bbs.home + "DIRFILES\\2\\FE000002.DBF from " + bbs.home + "DIRFILES\\2\\FE000002.$$$" in lines
+    assert list_summary(target) == ["1:A.ZIP", "1:B.ZIP", "2:b 2", "1:C.ZIP", "1:UP.ZIP"]
+    assert not os.path.exists(target[:-3] + "$$$")
     assert list_summary(bbs.list_path("FE000001.DBF")) == []
