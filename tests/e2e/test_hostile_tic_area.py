@@ -532,18 +532,24 @@ def test_an_unreadable_leftover_nobody_locks_does_not_block_later_runs(make_bbs,
 def test_a_failing_list_disk_ends_the_run_once_with_what_was_placed_recorded(make_bbs):
     def prepared():
         bbs = make_bbs()
+        bbs.add_area("GAMES", "GAMES", 3, "Games")
+        bbs.write_control_tables()
+        bbs.write_list("FE000003.DBF", [])
         for name in ("A.ZIP", "B.ZIP", "C.ZIP"):
             bbs.put_file("TIC/" + name, 10)
-        bbs.write_list("FE000001.DBF", entries(*(entry(n, [marked(n, "UTILS")]) for n in ("A.ZIP", "B.ZIP", "C.ZIP"))))
+        bbs.write_list("FE000001.DBF", entries(entry("A.ZIP", [marked("A.ZIP", "UTILS")]),
+                                               entry("B.ZIP", [marked("B.ZIP", "GAMES")]),
+                                               entry("C.ZIP", [marked("C.ZIP", "UTILS")])))
         return bbs
 
     counted = prepared()
     operations = operations_of_a_run(counted.root, "/S")
+    # Each area's list is copied once per run: the second area's copy fails.
     list_copies = [int(line.split()[0]) for line in operations
-                   if line.split()[1] == "copy" and "FE000002.DBF" in line.upper()]
+                   if line.split()[1] == "copy" and "FE000003.DBF" in line.upper()]
     bbs = prepared()
 
-    result = bbs.run("/S", env={"QUILLON_FAIL_AT": str(list_copies[1])})   # the second placement's copy
+    result = bbs.run("/S", env={"QUILLON_FAIL_AT": str(list_copies[0])})
 
     assert result.returncode == 1
     assert b"Can't create temporary file for" in result.stderr
