@@ -104,8 +104,11 @@ ModelledDisk::~ModelledDisk()
     }
 }
 
-ModelledDisk::Kind ModelledDisk::kindOf(const std::string& path)
+ModelledDisk::Kind ModelledDisk::kindOf(const std::string& spelled)
 {
+    // A directory may be named with a trailing separator.
+    std::string path = spelled;
+    while (path.size() > 1 && path.ends_with('/')) path.pop_back();
     if (files_.count(path) != 0) return Kind::file;
     if (directories_.count(path) != 0) return Kind::directory;
     if (gone_.count(path) != 0) return Kind::none;
@@ -240,6 +243,31 @@ int ModelledDisk::makeDirectory(const std::string& path)
     return 0;
 }
 
+int ModelledDisk::syncDirectory(const std::string& directory)
+{
+    return kindOf(directory) == Kind::directory ? 0 : ENOENT;
+}
+
+int ModelledDisk::status(const std::string& path, FoundFile& found)
+{
+    const auto inModel = files_.find(path);
+    if (inModel == files_.end()) {
+        return gone_.count(path) != 0 ? ENOENT : disk_.status(path, found);
+    }
+    return factsOf(inModel->second, found);
+}
+
+int ModelledDisk::factsOf(const File& file, FoundFile& found)
+{
+    struct stat facts {};
+    const int got = file.memory >= 0 ? ::fstat(file.memory, &facts) : ::lstat(file.diskSource.c_str(), &facts);
+    if (got != 0) return errno;
+    const auto size = static_cast<std::uint64_t>(facts.st_size);
+    found.size = size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+    found.modified = file.memory >= 0 ? facts.st_mtime : file.modified;
+    return 0;
+}
+
 std::unique_ptr<DirectorySearch> ModelledDisk::search(const std::string& searched, const std::string& pattern,
                                                       int& error)
 {
@@ -264,12 +292,8 @@ std::unique_ptr<DirectorySearch> ModelledDisk::search(const std::string& searche
     for (auto& [path, file] : files_) {
         const std::string name = nameOf(path);
         if (path != prefix + name || name.starts_with('.') || !matchesWildcard(pattern, name)) continue;
-        struct stat facts {};
-        const int got = file.memory >= 0 ? ::fstat(file.memory, &facts) : ::stat(file.diskSource.c_str(), &facts);
-        if (got != 0) continue;
-        const auto size = static_cast<std::uint64_t>(facts.st_size);
-        added.push_back(FoundFile{name, size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size),
-                                  file.memory >= 0 ? facts.st_mtime : file.modified});
+        FoundFile found{name, 0, 0};
+        if (factsOf(file, found) == 0) added.push_back(found);
     }
     return std::make_unique<ModelledSearch>(std::move(onDisk), std::move(hidden), std::move(added));
 }

@@ -42,6 +42,8 @@ public:
     int replaceUnsynced(const std::string& from, const std::string& to) override { return replace(from, to); }
     int copy(const std::string& from, const std::string& to) override;
     int makeDirectory(const std::string& path) override;
+    int syncDirectory(const std::string& directory) override;   // nothing to wait for: 0 when it exists
+    int status(const std::string& path, FoundFile& found) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,
                                             int& error) override;
 
@@ -68,6 +70,7 @@ private:
     int takeForMove(const std::string& from, File& taken);   // from leaves the model's view
     void place(const std::string& path, File file);
     int materialise(File& file);
+    static int factsOf(const File& file, FoundFile& found);   // size and time, as status() gives them
 
     FileServices& disk_;
     std::map<std::string, File> files_;

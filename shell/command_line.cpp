@@ -1,7 +1,10 @@
 #include "shell/command_line.h"
 
+#include <optional>
+
 #include "errors/error.h"
 #include "shell/application.h"
+#include "shell/dry_run.h"
 #include "shell/options.h"
 #include "shell/stop_signals.h"
 #include "sorter/sort_run.h"
@@ -23,6 +26,9 @@ bool processCommandLine(const Options& options, Application& application, RetryP
 {
     const SorterSettings settings = application.sorterSettings();
     StopSignals stopSignals;
+    std::optional<DryRun> dryRun;
+    if (options.dryRun && options.sorts > 0)
+        dryRun.emplace();
     for (int i = 0; i < options.sorts; ++i) {
         requireHomeDirectory(settings);
         SortRun run(settings, prompt);

@@ -11,6 +11,7 @@ namespace {
 const OptionSpec optionTable[] = {
     {"help", 'h', &Options::help, OptionSpec::anyMode, "show this text and exit"},
     {"version", 0, &Options::version, OptionSpec::anyMode, "show the name and version and exit"},
+    {"dry-run", 'n', &Options::dryRun, OptionSpec::needsSort, "show what the sort would do; change nothing"},
 };
 
 const OptionSpec* findLong(std::span<const OptionSpec> table, const std::string& name)

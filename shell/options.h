@@ -14,6 +14,8 @@ struct Options {
     bool help = false;      // --help, -h, /?
     bool version = false;   // --version
     int sorts = 0;          // the number of /S words: one sort each
+    bool dryRun = false;    // --dry-run, -n: the sorts decide and report as usual, and change nothing
+    std::string report;     // --report FILE: the new-files report is appended there (absolute path)
 };
 
 // Where an option's value goes: a flag is set; a path is made absolute and handed to `store`

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "data/platform/host_path.h"
+#include "data/platform/look_only.h"
 
 namespace {
 
@@ -15,6 +16,11 @@ constexpr off_t firstSlot = 0x80000000;   // the byte after the FoxPro range
 
 SlotLock::SlotLock(const std::string& os2Path, std::uint32_t slot) : slot_(slot)
 {
+    if (LookOnly::active()) {
+        // Nothing to guard: a look-only run makes no working copy on the disk.
+        held_ = true;
+        return;
+    }
     fd_ = ::open(toHostPath(os2Path).c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         error_ = errno;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data/platform/host_path.h"
+#include "data/platform/look_only.h"
 
 namespace {
 
@@ -64,11 +65,12 @@ void ignoreLeaseBreakSignal()
 
 }  // namespace
 
-SoleAccess::SoleAccess(const std::string& os2Path, Lease lease) : leaseWanted_(lease == Lease::wanted)
+SoleAccess::SoleAccess(const std::string& os2Path, Lease lease)
+    : leaseWanted_(lease == Lease::wanted && !LookOnly::active())
 {
     const std::string host = toHostPath(os2Path);
-    fd_ = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    const bool readOnly = fd_ < 0 && (errno == EACCES || errno == EROFS);
+    fd_ = LookOnly::active() ? -1 : ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const bool readOnly = LookOnly::active() || (fd_ < 0 && (errno == EACCES || errno == EROFS));
     if (readOnly)
         fd_ = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd_ < 0) {
@@ -152,6 +154,8 @@ FileSnapshot SoleAccess::snapshot() const
 
 int SoleAccess::giveOwnerAndModeTo(const std::string& os2Path) const
 {
+    if (LookOnly::active())
+        return 0;   // the file it would be given to exists only in a dry run's model
     struct stat status {};
     if (fd_ < 0 || ::fstat(fd_, &status) != 0)
         return errno;
