@@ -1,10 +1,12 @@
 """quillon /S --dry-run: the tree stays exactly as it was, and the transcript is the real run's."""
 import os
 import re
+import signal
 
 import pytest
 
-from bbs_fixture import all_transcript_lines, entries, entry, immutable_supported, make_immutable, marked
+from bbs_fixture import (all_transcript_lines, entries, entry, immutable_supported, make_immutable, marked,
+                         operations_of_a_run)
 
 
 def snapshot(root):
@@ -115,3 +117,23 @@ def test_dry_run_writes_nothing_even_where_writing_would_fail(make_bbs):
             make_immutable(path, on=False)
     assert frozen.returncode == 0, frozen.stderr
     assert comparable(frozen.stdout) == comparable(writable.stdout)
+
+
+def test_dry_run_after_a_killed_run_says_what_its_recovery_says(make_bbs):
+    """A run killed at each of its file operations leaves working copies, ready lists, files set aside
+    and its placement journal: the dry run after it predicts the recovering run, and changes nothing."""
+    probe = make_bbs()
+    everything_at_once(probe)
+    count = len(operations_of_a_run(probe.root, "/S"))
+    for kill_at in range(1, count + 1):
+        bbs = make_bbs()
+        everything_at_once(bbs)
+        killed = bbs.run("/S", env={"QUILLON_KILL_AT": str(kill_at)})
+        assert killed.returncode == -signal.SIGKILL, kill_at
+        before = snapshot(bbs.root)
+        dry = bbs.run("/S", "--dry-run")
+        assert snapshot(bbs.root) == before, kill_at
+        real = bbs.run("/S")
+        assert (dry.returncode, real.returncode) == (0, 0), (kill_at, dry.stderr, real.stderr)
+        assert comparable(dry.stdout)[1:-1] == comparable(real.stdout), kill_at
+        bbs.cleanup()
