@@ -133,6 +133,28 @@ std::string newFilesReport(std::chrono::year_month_day date, const std::vector<R
     return text;
 }
 
+std::uint64_t reportLength(const std::string& hostPath)
+{
+    struct stat facts {};
+    if (::stat(hostPath.c_str(), &facts) != 0) {
+        if (errno == ENOENT) {
+            return 0;
+        }
+        throw Error("Can't read the new-files report " + displayable(hostPath) + ": " + std::strerror(errno));
+    }
+    return static_cast<std::uint64_t>(facts.st_size);
+}
+
+void cutReportTo(const std::string& hostPath, std::uint64_t length)
+{
+    if (reportLength(hostPath) <= length) {
+        return;
+    }
+    if (::truncate(hostPath.c_str(), static_cast<off_t>(length)) != 0) {
+        throw Error("Can't write the new-files report " + displayable(hostPath) + ": " + std::strerror(errno));
+    }
+}
+
 void appendToReport(const std::string& hostPath, const std::string& text)
 {
     const auto fail = [&](int errorNumber) {

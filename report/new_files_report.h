@@ -40,3 +40,10 @@ bool readsAsControlLine(std::string_view line);
 // Appends `text` to the file at hostPath (created when missing, mode 0644 less the umask) and waits
 // until it is on the disk. Refuses anything but a regular file. Throws Error naming the file.
 void appendToReport(const std::string& hostPath, const std::string& text);
+
+// The report file's length now: 0 when there is no such file yet. Throws Error naming the file.
+std::uint64_t reportLength(const std::string& hostPath);
+
+// Cuts the report file back to `length`, taking away what a run that died appended after it; nothing
+// when the file is missing or not longer. Throws Error naming the file.
+void cutReportTo(const std::string& hostPath, std::uint64_t length);

@@ -141,6 +141,22 @@ TEST(AppendToReport, CreatesThenAppends)
     EXPECT_EQ(readAll(path), "first\r\nsecond\r\n");
 }
 
+// What a dead run appended after the length its successor knows of is cut away; nothing else is.
+TEST(AppendToReport, CutBackToANotedLength)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir / "new-files.txt";
+    EXPECT_EQ(reportLength(path), 0u);
+    cutReportTo(path, 0);   // no file: nothing to cut
+    appendToReport(path, "kept\r\n");
+    const auto noted = reportLength(path);
+    appendToReport(path, "half a rep");
+    cutReportTo(path, noted);
+    EXPECT_EQ(readAll(path), "kept\r\n");
+    cutReportTo(path, noted + 100);   // not longer: left alone
+    EXPECT_EQ(readAll(path), "kept\r\n");
+}
+
 TEST(AppendToReport, RefusesWhatIsNotARegularFile)
 {
     TemporaryDirectory dir;

@@ -32,6 +32,9 @@ bool processCommandLine(const Options& options, Application& application, RetryP
     for (int i = 0; i < options.sorts; ++i) {
         requireHomeDirectory(settings);
         SortRun run(settings, prompt);
+        // A dry run writes no report: it changes nothing.
+        if (!options.dryRun)
+            run.setReport(options.report);
         run.setStopCheck([] { return StopSignals::received() != 0; });
         run.open();
         run.run();

@@ -12,6 +12,8 @@ const OptionSpec optionTable[] = {
     {"help", 'h', &Options::help, OptionSpec::anyMode, "show this text and exit"},
     {"version", 0, &Options::version, OptionSpec::anyMode, "show the name and version and exit"},
     {"dry-run", 'n', &Options::dryRun, OptionSpec::needsSort, "show what the sort would do; change nothing"},
+    {"report", 0, PathValue{[](Options& o, std::string p) { o.report = std::move(p); }, "FILE"}, OptionSpec::needsSort,
+     "append a report of the files each sort placed to FILE"},
 };
 
 const OptionSpec* findLong(std::span<const OptionSpec> table, const std::string& name)

@@ -99,7 +99,7 @@ PlacementJournal::PlacementJournal(std::string path) : path_(std::move(path)) {}
 
 PlacementJournal::~PlacementJournal() = default;   // the table closes with its object
 
-void PlacementJournal::add(const PlacementIntent& intent)
+void PlacementJournal::openOrCreate()
 {
     if (!table_) {
         table_ = std::make_unique<Database>(path_);
@@ -114,6 +114,11 @@ void PlacementJournal::add(const PlacementIntent& intent)
             created_ = true;
         }
     }
+}
+
+void PlacementJournal::add(const PlacementIntent& intent)
+{
+    openOrCreate();
     Database& table = *table_;
     const std::string text = serialise(intent);
     const std::size_t at = textOffset(table);
@@ -125,6 +130,53 @@ void PlacementJournal::add(const PlacementIntent& intent)
         std::memcpy(table.recordBuffer() + at, text.data() + from, length);
         table.setChanged();
     }
+}
+
+void PlacementJournal::appendRecord(char kind, const std::string& text)
+{
+    openOrCreate();
+    Database& table = *table_;
+    table.appendBlank();
+    table.field("KIND").assign(std::string(1, kind));
+    table.field("LENGTH").assignLong(static_cast<long>(text.size()));
+    std::memcpy(table.recordBuffer() + textOffset(table), text.data(), text.size());
+    table.setChanged();
+    makeDurable();
+}
+
+void PlacementJournal::notePendingReport(std::uint64_t offset)
+{
+    appendRecord('P', std::to_string(offset));
+}
+
+void PlacementJournal::noteReportWritten()
+{
+    appendRecord('W', "");
+}
+
+PlacementJournal::ReportNote PlacementJournal::readReportNote(const std::string& path)
+{
+    ReportNote note;
+    if (fileAccess(path) != 0)
+        return note;
+    Database table(path);
+    table.open();
+    const std::size_t at = textOffset(table);
+    for (table.top(); !table.eof(); table.skip()) {
+        const char kind = table.field("KIND").charAt(0);
+        const long length = table.field("LENGTH").asLong();
+        long long offset = 0;
+        if (kind == 'P' && length > 0 && length <= 18 &&
+            number(std::string(table.recordBuffer() + at, static_cast<std::size_t>(length)), offset)) {
+            note.pending = true;   // the last report noted is the one that counts
+            note.offset = static_cast<std::uint64_t>(offset);
+            note.written = false;
+        } else if (kind == 'W') {
+            note.written = true;
+        }
+    }
+    table.close();
+    return note;
 }
 
 void PlacementJournal::makeDurable()
@@ -170,6 +222,11 @@ std::vector<PlacementIntent> PlacementJournal::read(const std::string& path)
     for (table.top(); !table.eof(); table.skip()) {
         const char kind = table.field("KIND").charAt(0);
         const long length = table.field("LENGTH").asLong();
+        if (kind == 'P' || kind == 'W') {
+            finish();   // the report's notes follow the intents they speak for
+            collecting = false;
+            continue;
+        }
         if (kind == 'I') {
             finish();
             collecting = true;

@@ -42,6 +42,19 @@ public:
     // Appends an intent; it is on the disk once makeDurable() returns. Creates the journal first, or
     // opens the one there (kept by an earlier run for something still to be done).
     void add(const PlacementIntent& intent);
+    // The new-files report: before a run appends its report it notes the report file's length, and once
+    // the report is on the disk, that it was written; each note is on the disk when it returns. A dead
+    // run's successor that finds a pending report not written cuts the file back to that length and
+    // writes it again, so that a report is neither lost nor written twice.
+    void notePendingReport(std::uint64_t offset);
+    void noteReportWritten();
+    struct ReportNote {
+        bool pending = false;
+        std::uint64_t offset = 0;
+        bool written = false;
+    };
+    static ReportNote readReportNote(const std::string& path);
+
     // Waits until every intent added is on the disk (the journal's directory too, after its creation).
     // Throws SystemError or the table layer's errors.
     void makeDurable();
@@ -54,6 +67,9 @@ public:
     static std::vector<PlacementIntent> read(const std::string& path);
 
 private:
+    void openOrCreate();
+    void appendRecord(char kind, const std::string& text);
+
     std::string path_;
     std::unique_ptr<Database> table_;
     bool created_ = false;

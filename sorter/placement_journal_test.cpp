@@ -46,6 +46,32 @@ TEST(PlacementJournal, IntentsReadBackAsWrittenWhateverTheirBytes)
     EXPECT_TRUE(PlacementJournal::read(path).empty());
 }
 
+// The report's notes follow the intents: the intents read back whole, and the last note counts.
+TEST(PlacementJournal, ReportNotesLeaveTheIntentsWholeAndTheLastOneCounts)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir / "FE000001.JNL";
+    EXPECT_FALSE(PlacementJournal::readReportNote(path).pending);
+    PlacementJournal journal(path);
+    const std::vector<PlacementIntent> written{intentFor("A.ZIP", 3), intentFor("B.ZIP", 0)};
+    for (const PlacementIntent& intent : written)
+        journal.add(intent);
+    journal.makeDurable();
+    journal.notePendingReport(1234);
+    auto note = PlacementJournal::readReportNote(path);
+    EXPECT_TRUE(note.pending);
+    EXPECT_EQ(note.offset, 1234u);
+    EXPECT_FALSE(note.written);
+    EXPECT_EQ(PlacementJournal::read(path), written);
+    journal.noteReportWritten();
+    EXPECT_TRUE(PlacementJournal::readReportNote(path).written);
+    journal.notePendingReport(99999);   // a later report of the same journal, not written yet
+    note = PlacementJournal::readReportNote(path);
+    EXPECT_EQ(note.offset, 99999u);
+    EXPECT_FALSE(note.written);
+    EXPECT_EQ(PlacementJournal::read(path), written);
+}
+
 TEST(PlacementJournal, AnIntentCutShortByADeadRunIsLeftOut)
 {
     TemporaryDirectory dir;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string_view>
 #include <strings.h>
@@ -17,6 +18,7 @@
 #include "sorter/file_list.h"
 #include "sorter/interrupted_lists.h"
 #include "sorter/new_area.h"
+#include "sorter/new_files.h"
 #include "sorter/directory_listing.h"
 #include "sorter/table_fields.h"
 #include "sorter/table_lock_wait.h"
@@ -101,6 +103,8 @@ void SortRun::run()
         placeMarkedFiles();
         walking = false;
         putAreasInPlace();
+        if (!reported_.empty() && journal_)
+            writeReport(*journal_, reported_, {});
         counts_.left = countMarkedEntries();
         leftCounted_ = true;
         replaceTicList();
@@ -191,6 +195,10 @@ void SortRun::replayJournal()
     const std::vector<PlacementIntent> intents = PlacementJournal::read(journalPath());
     std::map<std::string, std::unique_ptr<WorkingCopy>> copies;
     std::vector<std::string> asides;
+    // The files it completes, for the report: by list, in the order the dead run placed them.
+    std::vector<ReportedArea> reported;
+    std::map<std::string, std::size_t> reportedArea;   // by list name in upper case
+    std::set<std::string> reportedFiles;               // list + name: an intent may be there twice
     for (const PlacementIntent& intent : intents) {
         const std::string target = intent.targetDirectory + bbs::fileNameOnDisk(intent.fileName);
         const std::optional<FoundFile> there = fileStatus(target);
@@ -226,6 +234,18 @@ void SortRun::replayJournal()
         }
         if (intent.replacesFile)
             asides.push_back(aside);
+        const std::string listKey = upperCase(intent.listName);
+        if (!reportPath_.empty() && reportedFiles.insert(listKey + "\\" + intent.fileName).second) {
+            auto [slot, added] = reportedArea.emplace(listKey, reported.size());
+            if (added) {
+                ReportedArea area;
+                area.tickArea = tickAreaOfList(intent.listName);
+                area.description = areaDescription(settings_, intent.listName);
+                reported.push_back(std::move(area));
+            }
+            reported[slot->second].files.push_back(
+                reportedFile(copy->list(), intent.fileName, intent.size, intent.listing));
+        }
     }
     bool allInPlace = true;
     for (auto& [name, copy] : copies) {
@@ -239,8 +259,48 @@ void SortRun::replayJournal()
                     " keeps them for the next run.");
     for (const std::string& aside : asides)
         dropAside(aside);
+    PlacementJournal journal(journalPath());
+    if (!reported.empty())
+        writeReport(journal, reported, PlacementJournal::readReportNote(journalPath()));
     if (!keepJournal_)
-        PlacementJournal(journalPath()).remove();
+        journal.remove();
+}
+
+std::string SortRun::tickAreaOfList(const std::string& listName)
+{
+    const long at = tickAreas_.recordNumber();
+    std::string name;
+    for (tickAreas_.top(); !tickAreas_.eof(); tickAreas_.skip()) {
+        if (!tickAreas_.isDeleted() && strcasecmp(trimmedField(tickAreas_, "DIRFILE").c_str(), listName.c_str()) == 0) {
+            name = trimmedField(tickAreas_, "TICKAREA");
+            break;
+        }
+    }
+    tickAreas_.go(at);
+    return name;
+}
+
+void SortRun::writeReport(PlacementJournal& journal, const std::vector<ReportedArea>& reported,
+                          const PlacementJournal::ReportNote& note)
+{
+    if (reportPath_.empty() || note.written)
+        return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    const std::chrono::year_month_day today{std::chrono::year{local.tm_year + 1900},
+                                            std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                            std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    const std::string text = newFilesReport(today, reported);
+    if (text.empty())
+        return;
+    if (note.pending) {
+        cutReportTo(reportPath_, note.offset);   // a dead run's report, perhaps unfinished, goes
+    } else {
+        journal.notePendingReport(reportLength(reportPath_));
+    }
+    appendToReport(reportPath_, text);
+    journal.noteReportWritten();
 }
 
 void SortRun::dropAside(const std::string& aside)
@@ -348,9 +408,10 @@ void SortRun::sendToArea(const TicEntry& entry, const std::string& tickArea)
             reportRefusal(area.refusal);
             return;
         }
-        if (area.registered)
-            if (area.registered)
+        if (area.registered) {
             ++counts_.newAreas;
+            newAreaRecords_.insert(*area.tickAreaRecord);
+        }
         tickAreas_.go(*area.tickAreaRecord);
         placeFile(entry);
     } catch (const LockWaitAbandoned& failure) {
@@ -479,7 +540,7 @@ void SortRun::placeFile(const TicEntry& entry)
         // A source a copy left behind is still the file: the TIC list's purge deletes it then.
         if (!sourceLeft)
             filesMovedOut_.insert(entry.record);
-        area.files.push_back({entry, source, destination, intent.replacesFile});
+        area.files.push_back({entry, source, destination, intent.replacesFile, intent.size});
         ticList.go(entry.record);
         ticList.deleteRecord();
         ++counts_.placed;
@@ -531,6 +592,14 @@ void SortRun::putInPlace(Area& area)
         return;   // nothing arrived: the copy goes unused
     std::cout << "Sorting: " << displayable(copy->path()) << std::endl;
     copy->purge();
+    ReportedArea reported;
+    if (!reportPath_.empty()) {
+        reported.tickArea = copy->area().tickArea;
+        reported.description = areaDescription(settings_, copy->area().listName);
+        reported.isNew = newAreaRecords_.count(copy->area().tickAreaRecord) != 0;
+        for (const PlacedFile& file : area.files)
+            reported.files.push_back(reportedFile(copy->list(), file.entry.name, file.size, file.entry.images));
+    }
     bool inPlace = false;
     try {
         inPlace = copy->putInPlaceSorted();
@@ -555,6 +624,8 @@ void SortRun::putInPlace(Area& area)
         moveBack(area);
         return;
     }
+    if (!reportPath_.empty())
+        reported_.push_back(std::move(reported));
     for (const PlacedFile& file : area.files)
         if (file.replacedOlder)
             dropAside(asidePath(directoryOf(file.destination), bbs::fileNameOnDisk(file.entry.name)));

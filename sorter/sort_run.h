@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "report/new_files_report.h"
 #include "sorter/placement.h"
 #include "sorter/placement_journal.h"
 #include "sorter/protected_directories.h"
@@ -51,6 +52,10 @@ public:
     // Asked before each marked entry of the walk: when it answers true the walk ends there, and the
     // run finishes as it would after the last file (lists put in place, TIC list put back).
     void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    // The new-files report (report/new_files_report.h) is appended to this file (a host path) once the
+    // lists of a run that placed files are in place, and by the run that completes a dead run's
+    // placements from its journal; the journal records that it was written. Empty: no report.
+    void setReport(std::string hostPath) { reportPath_ = std::move(hostPath); }
     // Whether the stop check ended the walk early.
     bool stopped() const { return stopped_; }
 
@@ -76,6 +81,7 @@ private:
         TicEntry entry;
         std::string source, destination;
         bool replacedOlder;   // an older file of that name waits aside until the list is in place
+        std::uint64_t size;   // of the file as it moved
     };
     // A touched area: its working copy and the files it received, in walk order.
     struct Area {
@@ -113,6 +119,12 @@ private:
     // TIC list is edited as well) is full, read-only or failing. It ends the run at the next safe point,
     // reported once, instead of once per file.
     static bool endsTheRun(const Error& failure);
+    // Appends the report of `reported` unless `note` (what the journal said before) says it was written,
+    // cutting away first what a dead run appended after the length it noted; notes it in the journal.
+    void writeReport(PlacementJournal& journal, const std::vector<ReportedArea>& reported,
+                     const PlacementJournal::ReportNote& note);
+    // TICKAREA of the tick-area record that names the list; the table's position is kept.
+    std::string tickAreaOfList(const std::string& listName);
 
     SorterSettings settings_;
     RetryPrompt& prompt_;
@@ -133,4 +145,7 @@ private:
     Counts counts_;
     bool leftCounted_ = false;
     std::chrono::steady_clock::time_point started_;
+    std::string reportPath_;
+    std::vector<ReportedArea> reported_;                // areas whose lists are in place, in walk order
+    std::set<long> newAreaRecords_;                     // tick-area records this run created
 };

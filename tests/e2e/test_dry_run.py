@@ -89,7 +89,7 @@ def test_dry_run_option_spellings(make_bbs):
     bbs = make_bbs()
     placements_and_overwrite(bbs)
     before = snapshot(bbs.root)
-    for words in (("-n", "/S"), ("/s", "--dry-run")):
+    for words in (("-n", "/S"), ("/s", "--dry-run"), ("/S", "-n", "--report", "new.txt")):
         result = bbs.run(*words)
         assert result.returncode == 0, result.stderr
         assert snapshot(bbs.root) == before
