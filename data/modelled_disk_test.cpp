@@ -108,6 +108,14 @@ TEST_F(ModelledDiskTest, LaterStepsSeeEarlierOnesAndTheDiskStaysAsItWas)
     EXPECT_EQ(model.remove(dir / "tic/B.ZIP"), 0);
     EXPECT_EQ(model.remove(dir / "tic/B.ZIP"), ENOENT);
     EXPECT_EQ(searchNames(model, dir / "tic", "*"), std::vector<std::string>{"C.ZIP"});
+    // A directory named with its trailing separator, as the sorter names directories.
+    EXPECT_EQ(model.syncDirectory(dir / "area/NEW/"), 0);
+    EXPECT_EQ(model.exists(dir / "area/NEW/"), 0);
+    FoundFile facts;
+    EXPECT_EQ(model.status(dir / "area/NEW/A.ZIP", facts), 0);
+    EXPECT_EQ(facts.size, 4u);
+    EXPECT_EQ(model.status(dir / "tic/A.ZIP", facts), ENOENT);
+    EXPECT_EQ(model.status(dir / "tic/C.ZIP", facts), 0);
     EXPECT_EQ(searchNames(model, dir / "area/NEW/", "*.ZIP"), std::vector<std::string>{"A.ZIP"});
 
     // The working copy of a list: copied, changed, put in place; the list's earlier state stays on disk.
