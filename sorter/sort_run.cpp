@@ -171,6 +171,19 @@ void SortRun::close()
     tickAreas_.close();
 }
 
+PlacementIntent SortRun::intentFor(const TicEntry& entry, const ResolvedArea& target, const FoundFile& file) const
+{
+    PlacementIntent intent;
+    intent.fileName = entry.name;
+    intent.sourceDirectory = ticArea_.directoryPath;
+    intent.targetDirectory = target.directoryPath;
+    intent.listName = target.listName;
+    intent.size = file.size;
+    intent.modified = file.modified;
+    intent.listing = entry.images;
+    return intent;
+}
+
 std::string SortRun::journalPath() const
 {
     return ticArea_.listDirectory + bbs::journalOf(ticArea_.listName);
@@ -337,15 +350,7 @@ void SortRun::journalPlannedMoves()
         if (!file)
             continue;
         try {
-            const ResolvedArea& target = resolved(tickAreas_.recordNumber());
-            PlacementIntent intent;
-            intent.fileName = entry.name;
-            intent.sourceDirectory = ticArea_.directoryPath;
-            intent.targetDirectory = target.directoryPath;
-            intent.listName = target.listName;
-            intent.size = file->size;
-            intent.modified = file->modified;
-            intent.listing = entry.images;
+            PlacementIntent intent = intentFor(entry, resolved(tickAreas_.recordNumber()), *file);
             journal_->add(intent);
             plannedIntents_.emplace(entry.record, std::move(intent));
         } catch (const Error&) {
@@ -495,14 +500,7 @@ void SortRun::placeFile(const TicEntry& entry)
         const std::optional<FoundFile> file = fileStatus(source);
         if (!file)
             throw Error("Cannot copy to file: " + displayable(destination));
-        PlacementIntent intent;
-        intent.fileName = entry.name;
-        intent.sourceDirectory = ticArea_.directoryPath;
-        intent.targetDirectory = target.directoryPath;
-        intent.listName = target.listName;
-        intent.size = file->size;
-        intent.modified = file->modified;
-        intent.listing = entry.images;
+        PlacementIntent intent = intentFor(entry, target, *file);
         // The intent is on the disk before the file moves.
         const auto planned = plannedIntents_.find(entry.record);
         if (planned == plannedIntents_.end() || !(planned->second == intent)) {

@@ -111,6 +111,8 @@ private:
     void moveBack(Area& area);
     void replaceTicList();
     std::string journalPath() const;
+    // The intent of moving the entry's file (as it is now) into the target.
+    PlacementIntent intentFor(const TicEntry& entry, const ResolvedArea& target, const FoundFile& file) const;
     void dropAside(const std::string& aside);
     // A TIC entry that is not placed on purpose: the reason, and that the entry stays where it is.
     void reportRefusal(const std::string& reason);

@@ -211,6 +211,33 @@ void WorkingCopy::reapply(SoleAccess& live)
     purge(keep);
 }
 
+std::string WorkingCopy::replaceWhileAlone(const std::string& replacement, const std::function<void()>& dropReplacement,
+                                           bool& reapplied)
+{
+    const std::string listPath = area_.listPath();
+    reapplied = false;
+    SoleAccess live(listPath, SoleAccess::Lease::wanted);
+    try {
+        const std::string refusal = live.refusal();
+        if (!refusal.empty())
+            return refusal;
+        if (live.state() == SoleAccess::State::held && copiedFrom_ && live.snapshot() != *copiedFrom_) {
+            dropReplacement();
+            reapply(live);
+            reapplied = true;
+            return {};
+        }
+        // A list replaced from root's cron must stay the BBS's to write.
+        if (live.state() == SoleAccess::State::held)
+            live.giveOwnerAndModeTo(replacement);
+        if (replaceFile(replacement, listPath) != 0)
+            throw SystemError();
+        return {};
+    } catch (const SystemError& failure) {
+        return failure.message();
+    }
+}
+
 bool WorkingCopy::putInPlaceSorted()
 {
     const std::string listPath = area_.listPath();
@@ -225,29 +252,11 @@ bool WorkingCopy::putInPlaceSorted()
         rebuilt.sync();
         rebuilt.lockFile();   // the new list's lock, from its rename until its index is rebuilt
 
-        std::string refusal;
         bool reapplied = false;
-        {
-            SoleAccess live(listPath, SoleAccess::Lease::wanted);
-            try {
-                refusal = live.refusal();
-                if (refusal.empty() && live.state() == SoleAccess::State::held && copiedFrom_ &&
-                    live.snapshot() != *copiedFrom_) {
-                    rebuilt.close();
-                    removeFile(rebuiltPath);
-                    reapply(live);
-                    reapplied = true;
-                } else if (refusal.empty()) {
-                    // A list replaced from root's cron must stay the BBS's to write.
-                    if (live.state() == SoleAccess::State::held)
-                        live.giveOwnerAndModeTo(rebuiltPath);
-                    if (replaceFile(rebuiltPath, listPath) != 0)
-                        throw SystemError();
-                }
-            } catch (const SystemError& failure) {
-                refusal = failure.message();
-            }
-        }
+        const std::string refusal = replaceWhileAlone(rebuiltPath, [&] {
+            rebuilt.close();
+            removeFile(rebuiltPath);
+        }, reapplied);
         if (reapplied)
             continue;   // sorted again from the fresh copy
         if (refusal.empty()) {
@@ -269,26 +278,8 @@ bool WorkingCopy::putInPlaceAsIs()
     for (int attempt = 1;; ++attempt) {
         list_.pack();
         list_.sync();   // on the disk before the rename makes it the list
-        std::string refusal;
         bool reapplied = false;
-        {
-            SoleAccess live(listPath, SoleAccess::Lease::wanted);
-            try {
-                refusal = live.refusal();
-                if (refusal.empty() && live.state() == SoleAccess::State::held && copiedFrom_ &&
-                    live.snapshot() != *copiedFrom_) {
-                    reapply(live);
-                    reapplied = true;
-                } else if (refusal.empty()) {
-                    if (live.state() == SoleAccess::State::held)
-                        live.giveOwnerAndModeTo(path());
-                    if (replaceFile(path(), listPath) != 0)
-                        throw SystemError();
-                }
-            } catch (const SystemError& failure) {
-                refusal = failure.message();
-            }
-        }
+        const std::string refusal = replaceWhileAlone(path(), [] {}, reapplied);
         if (reapplied)
             continue;
         if (refusal.empty()) {

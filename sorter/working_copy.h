@@ -13,6 +13,7 @@
 // It ends in exactly one way: put in place (sorted, or as it is), kept on the disk (a replacement that
 // was given up), or discarded: the destructor discards a copy that none of the others ended, so an
 // error unwinding past it leaves neither a lock nor a stale copy behind.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -76,6 +77,11 @@ public:
 
 private:
     void copyLiveList(const std::string& listPath, const std::string& copyPath);
+    // Replaces the list by `replacement` while nobody else has it; when the list changed since it was
+    // copied, drops the replacement and makes this run's changes again on a fresh copy (reapplied).
+    // The refusal, or empty.
+    std::string replaceWhileAlone(const std::string& replacement, const std::function<void()>& dropReplacement,
+                                  bool& reapplied);
     // The list changed since it was copied: copy it again and make this run's changes on the copy.
     void reapply(SoleAccess& live);
     bool deleteListedFile();
