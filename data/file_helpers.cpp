@@ -4,6 +4,7 @@
 
 #include "data/platform/file_services.h"
 #include "data/platform/host_path.h"
+#include "errors/error.h"
 
 namespace {
 
@@ -13,6 +14,12 @@ int runtimeResult(int error) {
     }
     errno = error;
     return -1;
+}
+
+void throwIfFailed(int error) {
+    if (error != 0) {
+        throw SystemError(error);
+    }
 }
 
 unsigned long dosResult(int error) {
@@ -72,3 +79,17 @@ std::optional<FileIdentity> directoryIdentity(const std::string& path) { return 
 std::vector<FileIdentity> enclosingDirectories(const std::string& path) {
     return enclosingDirectoriesOf(toHostPath(path));
 }
+
+int accessError(const std::string& path) { return fileServices().exists(toHostPath(path)); }
+
+int renameError(const std::string& from, const std::string& to) {
+    return fileServices().rename(toHostPath(from), toHostPath(to));
+}
+
+void removeFileOrThrow(const std::string& path) { throwIfFailed(fileServices().remove(toHostPath(path))); }
+
+void replaceFileOrThrow(const std::string& from, const std::string& to) {
+    throwIfFailed(fileServices().replace(toHostPath(from), toHostPath(to)));
+}
+
+void syncDirectoryOrThrow(const std::string& path) { throwIfFailed(fileServices().syncDirectory(toHostPath(path))); }

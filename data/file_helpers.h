@@ -27,5 +27,13 @@ std::optional<FileIdentity> directoryIdentity(const std::string& path);
 std::vector<FileIdentity> enclosingDirectories(const std::string& path);
 
 int syncDirectory(const std::string& path);                              // 0, or -1 with errno
+
+// For callers that report a failure: the host's error number (0 for success), errno left alone, or a
+// SystemError carrying it. The Dos* calls above already return that number.
+int accessError(const std::string& path);                                // fileAccess()
+int renameError(const std::string& from, const std::string& to);         // renameFile()
+void removeFileOrThrow(const std::string& path);
+void replaceFileOrThrow(const std::string& from, const std::string& to);
+void syncDirectoryOrThrow(const std::string& path);
 // Size and modification time of a regular file; nothing when there is none (or errno says why not).
 std::optional<FoundFile> fileStatus(const std::string& path);

@@ -9,11 +9,11 @@
 void loadConfiguration(Application& application)
 {
     Database& table = application.configurationTable;
-    if (fileAccess(table.fileName()) != 0) {
+    if (const int error = accessError(table.fileName()); error != 0) {
         // Only a table that is really not there is made afresh: after any other failure a new one
         // would replace the sysop's settings with empty ones.
-        if (errno != ENOENT)
-            throw Error(table.fileName() + ": " + std::strerror(errno));
+        if (error != ENOENT)
+            throw Error(table.fileName() + ": " + std::strerror(error));
         createConfiguration(application);
         return;
     }

@@ -52,7 +52,7 @@ bool enterProgramDirectory(const std::string& programPath, const char* named)
 
 void checkSettingsMayBeCreatedHere(const Application& application, bool namedByEnvironment)
 {
-    if (fileAccess(application.configurationTable.fileName()) == 0 || errno != ENOENT)
+    if (accessError(application.configurationTable.fileName()) != ENOENT)
         return;   // there already, or a failure that loading the settings reports
     const std::string here = currentDirectory();
     const std::string name = here.substr(here.find_last_of('/') + 1);

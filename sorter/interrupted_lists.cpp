@@ -43,10 +43,10 @@ void setAsideUnreadable(const std::string& leftover, const std::string& listPath
     const std::string directory = leftover.substr(0, leftover.find_last_of("\\/") + 1);
     const std::string aside = directory + bbs::damagedCopyOf(leftover.substr(directory.size()));
     std::cout << "SET ASIDE: " << displayable(leftover);
-    if (renameFile(leftover, aside) == 0)   // an earlier one kept there is not replaced
+    if (const int error = renameError(leftover, aside); error == 0)   // an earlier one kept there is not replaced
         std::cout << " as " << displayable(aside);
     else
-        std::cout << " left where it is (" << displayable(aside) << ": " << std::strerror(errno) << ")";
+        std::cout << " left where it is (" << displayable(aside) << ": " << std::strerror(error) << ")";
     std::cout << ": it is not a readable list (" << displayable(reason) << "), and it may be the last copy of "
               << displayable(listPath) << "." << std::endl;
 }

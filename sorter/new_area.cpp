@@ -168,8 +168,7 @@ std::optional<std::string> createFileList(const std::string& home, std::string& 
         throw;
     }
     // On the disk before any intent names the list.
-    if (syncDirectory(bbs::listDirectory(home, *listName)) != 0)
-        throw SystemError();
+    syncDirectoryOrThrow(bbs::listDirectory(home, *listName));
     return listName;
 }
 
@@ -186,12 +185,13 @@ NewArea createArea(Database& tickAreas, const SorterSettings& settings, const Re
     const std::string directory = bbs::siblingDirectory(ticArea.directoryPath, name);
     const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
     std::cout << "  Creating: " << displayable(withoutSeparator) << std::endl;
-    if (dosCreateDir(withoutSeparator) != 0) {   // an existing directory is used as it is
-        area.refusal = "cannot create directory " + displayable(withoutSeparator) + ": " + std::strerror(errno);
+    // An existing directory is used as it is.
+    if (const unsigned long error = dosCreateDir(withoutSeparator); error != 0) {
+        area.refusal = "cannot create directory " + displayable(withoutSeparator) + ": " +
+                       std::strerror(static_cast<int>(error));
         return area;
     }
-    if (syncDirectory(withoutSeparator.substr(0, withoutSeparator.find_last_of("\\/") + 1)) != 0)
-        throw SystemError();
+    syncDirectoryOrThrow(withoutSeparator.substr(0, withoutSeparator.find_last_of("\\/") + 1));
 
     const std::optional<std::string> listName = createFileList(settings.homeDirectory, area.refusal, prompt);
     if (!listName)

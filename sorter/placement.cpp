@@ -138,16 +138,16 @@ std::string asidePath(const std::string& directory, const std::string& name)
 int moveFile(const std::string& from, const std::string& to, bool& sourceLeft)
 {
     sourceLeft = false;
-    if (dosMove(from, to) == 0)
+    const int error = static_cast<int>(dosMove(from, to));
+    if (error == 0)
         return 0;
-    const int error = errno;
     if (error != EXDEV)
         return error;
     // Another file system: the copy is made under a hidden name and linked in only when complete.
     if (fileAccess(to) == 0)
         return EEXIST;
-    if (dosCopy(from, to) != 0)
-        return errno;
+    if (const unsigned long copyError = dosCopy(from, to); copyError != 0)
+        return static_cast<int>(copyError);
     sourceLeft = dosDelete(from) != 0;
     return 0;
 }

@@ -186,8 +186,7 @@ void PlacementJournal::makeDurable()
     table_->sync();
     if (created_ && !directorySynced_) {
         const std::string directory = path_.substr(0, path_.find_last_of("\\/") + 1);
-        if (syncDirectory(directory) != 0)
-            throw SystemError();
+        syncDirectoryOrThrow(directory);
         directorySynced_ = true;
     }
 }
@@ -198,8 +197,8 @@ void PlacementJournal::remove()
         table_->close();
         table_.reset();
     }
-    if (fileAccess(path_) == 0 && removeFile(path_) != 0)
-        throw SystemError();
+    if (fileAccess(path_) == 0)
+        removeFileOrThrow(path_);
     created_ = directorySynced_ = false;
 }
 

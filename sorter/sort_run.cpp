@@ -319,7 +319,7 @@ void SortRun::writeReport(PlacementJournal& journal, const std::vector<ReportedA
 void SortRun::dropAside(const std::string& aside)
 {
     // One that cannot go now goes when the journal, kept for it, is replayed.
-    if (dosDelete(aside) != 0 && errno != ENOENT)
+    if (const unsigned long error = dosDelete(aside); error != 0 && error != ENOENT)
         keepJournal_ = true;
 }
 
@@ -575,8 +575,7 @@ void SortRun::putAreasInPlace()
         if (area.copy && !area.files.empty())
             directories.insert(area.copy->area().directoryPath);
     for (const std::string& directory : directories)
-        if (syncDirectory(directory) != 0)
-            throw SystemError();
+        syncDirectoryOrThrow(directory);
     for (Area& area : areas_)
         if (area.copy)
             putInPlace(area);
@@ -696,8 +695,7 @@ void SortRun::recoverInterruptedLists()
                     setAsideUnreadable(leftover, listPath, *reason);
                     continue;
                 }
-                if (replaceFile(leftover, listPath) != 0)
-                    throw SystemError();
+                replaceFileOrThrow(leftover, listPath);
                 std::cout << "RESTORED: " << displayable(listPath) << " from " << displayable(leftover) << std::endl;
                 continue;
             }

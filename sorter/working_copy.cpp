@@ -230,8 +230,7 @@ std::string WorkingCopy::replaceWhileAlone(const std::string& replacement, const
         // A list replaced from root's cron must stay the BBS's to write.
         if (live.state() == SoleAccess::State::held)
             live.giveOwnerAndModeTo(replacement);
-        if (replaceFile(replacement, listPath) != 0)
-            throw SystemError();
+        replaceFileOrThrow(replacement, listPath);
         return {};
     } catch (const SystemError& failure) {
         return failure.message();
