@@ -59,6 +59,7 @@ unsigned long dosCopy(const std::string& from, const std::string& to) {
 
 int syncDirectory(const std::string& path) { return runtimeResult(fileServices().syncDirectory(toHostPath(path))); }
 
+
 std::optional<FoundFile> fileStatus(const std::string& path) {
     FoundFile found{};
     if (const int error = fileServices().status(toHostPath(path), found); error != 0) {
@@ -93,3 +94,7 @@ void replaceFileOrThrow(const std::string& from, const std::string& to) {
 }
 
 void syncDirectoryOrThrow(const std::string& path) { throwIfFailed(fileServices().syncDirectory(toHostPath(path))); }
+
+int takeOwnerAndMode(const std::string& path, const std::string& model) {
+    return fileServices().takeOwnerAndMode(toHostPath(model), toHostPath(path));
+}

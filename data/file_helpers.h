@@ -35,5 +35,7 @@ int renameError(const std::string& from, const std::string& to);         // rena
 void removeFileOrThrow(const std::string& path);
 void replaceFileOrThrow(const std::string& from, const std::string& to);
 void syncDirectoryOrThrow(const std::string& path);
+// Gives `path` the owner, group and mode of `model` (FileServices::takeOwnerAndMode).
+int takeOwnerAndMode(const std::string& path, const std::string& model);
 // Size and modification time of a regular file; nothing when there is none (or errno says why not).
 std::optional<FoundFile> fileStatus(const std::string& path);

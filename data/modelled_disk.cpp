@@ -248,6 +248,11 @@ int ModelledDisk::syncDirectory(const std::string& directory)
     return kindOf(directory) == Kind::directory ? 0 : ENOENT;
 }
 
+int ModelledDisk::takeOwnerAndMode(const std::string& model, const std::string& path)
+{
+    return kindOf(model) != Kind::none && kindOf(path) != Kind::none ? 0 : ENOENT;
+}
+
 int ModelledDisk::status(const std::string& path, FoundFile& found)
 {
     const auto inModel = files_.find(path);

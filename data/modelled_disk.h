@@ -44,6 +44,8 @@ public:
     int makeDirectory(const std::string& path) override;
     int syncDirectory(const std::string& directory) override;   // nothing to wait for: 0 when it exists
     int status(const std::string& path, FoundFile& found) override;
+    // The model keeps no owners or modes: 0 when both exist, the real disk left alone.
+    int takeOwnerAndMode(const std::string& model, const std::string& path) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,
                                             int& error) override;
 

@@ -123,9 +123,19 @@ std::optional<std::string> lookUpFilebone(const std::string& ticDirectory, const
 
 namespace {
 
-// The next directory number, taken from HIGHDIR under its table's lock, and its empty list; nothing
-// (with the reason in `refusal`) when no number is left or the list exists already.
-std::optional<std::string> createFileList(const std::string& home, std::string& refusal, RetryPrompt& prompt)
+// Gives the file or directory `path`, just made, the owner, group and mode of `model`.
+void giveOwnerAndModeOf(const std::string& model, const std::string& path)
+{
+    if (const int error = takeOwnerAndMode(path, model); error != 0)
+        throw SystemError("cannot give " + displayable(path) + " the owner and mode of " + displayable(model) +
+                          ": " + std::strerror(error), error);
+}
+
+// The next directory number, taken from HIGHDIR under its table's lock, and its empty list with the
+// owner and mode of `modelList` (the TIC list); nothing (with the reason in `refusal`) when no number is
+// left or the list exists already.
+std::optional<std::string> createFileList(const std::string& home, const std::string& modelList,
+                                          std::string& refusal, RetryPrompt& prompt)
 {
     Database globalSettings(bbs::globalSettingsTable(home));
     globalSettings.open();
@@ -161,6 +171,8 @@ std::optional<std::string> createFileList(const std::string& home, std::string& 
         list.create();
         list.sync();
         list.close();
+        // The BBS must be able to write to it, also when root's cron made it.
+        giveOwnerAndModeOf(modelList, listPath);
     } catch (const Error&) {
         // A write that failed (a full disk) must not leave a list of 0 bytes that no program can open.
         // The file is this run's own: the number is taken and no list was there.
@@ -185,15 +197,22 @@ NewArea createArea(Database& tickAreas, const SorterSettings& settings, const Re
     const std::string directory = bbs::siblingDirectory(ticArea.directoryPath, name);
     const std::string withoutSeparator = directory.substr(0, directory.size() - 1);
     std::cout << "  Creating: " << displayable(withoutSeparator) << std::endl;
+    const bool existed = fileKind(withoutSeparator) == FileKind::directory;
     // An existing directory is used as it is.
     if (const unsigned long error = dosCreateDir(withoutSeparator); error != 0) {
         area.refusal = "cannot create directory " + displayable(withoutSeparator) + ": " +
                        std::strerror(static_cast<int>(error));
         return area;
     }
+    // The BBS must be able to write into it, also when root's cron made it; one that was there already
+    // keeps what the sysop gave it.
+    const std::string ticDirectory = ticArea.directoryPath.substr(0, ticArea.directoryPath.size() - 1);
+    if (!existed)
+        giveOwnerAndModeOf(ticDirectory, withoutSeparator);
     syncDirectoryOrThrow(withoutSeparator.substr(0, withoutSeparator.find_last_of("\\/") + 1));
 
-    const std::optional<std::string> listName = createFileList(settings.homeDirectory, area.refusal, prompt);
+    const std::optional<std::string> listName =
+        createFileList(settings.homeDirectory, ticArea.listPath(), area.refusal, prompt);
     if (!listName)
         return area;
 

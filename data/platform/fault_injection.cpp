@@ -94,6 +94,10 @@ int FaultInjectingFileServices::status(const std::string& path, FoundFile& found
     return countAndCheck("status", path) ? errorNumber_ : base_.status(path, found);
 }
 
+int FaultInjectingFileServices::takeOwnerAndMode(const std::string& model, const std::string& path) {
+    return countAndCheck("owner", model + " -> " + path) ? errorNumber_ : base_.takeOwnerAndMode(model, path);
+}
+
 int FaultInjectingFileServices::makeDirectory(const std::string& path) {
     return countAndCheck("mkdir", path) ? errorNumber_ : base_.makeDirectory(path);
 }

@@ -3,7 +3,7 @@
 // exactly one of them, the Nth, fail with a chosen error number instead of running it.
 //
 // What counts as one operation (numbered from 1 in call order):
-//   exists, remove, rename, replace (synced or not), copy, makeDirectory, syncDirectory, status, search (opening a directory search), and every
+//   exists, remove, rename, replace (synced or not), copy, makeDirectory, syncDirectory, status, takeOwnerAndMode, search (opening a directory search), and every
 //   next() on a search, i.e. each match returned plus the call that reports the end.
 // Path mapping (toHostPath) and the xBase engine's own reads, writes and locks do not count.
 //
@@ -12,7 +12,7 @@
 //   QUILLON_KILL_AT=N      the process kills itself (SIGKILL, as a power cut or the OOM killer would end
 //                          it) just before the Nth operation: a crash at a chosen, repeatable point;
 //   QUILLON_FAIL_LOG=path  one line per operation counted: "N op path", where op is one of exists,
-//                          remove, rename, replace, copy, mkdir, syncdir, status, search, next, and a two-path operation shows
+//                          remove, rename, replace, copy, mkdir, syncdir, status, owner, search, next, and a two-path operation shows
 //                          "from -> to". The log is created afresh; with no QUILLON_FAIL_AT, nothing fails
 //                          and the log just counts, so a first run tells how many operations there are.
 #include <cerrno>
@@ -36,6 +36,7 @@ public:
     int makeDirectory(const std::string& path) override;
     int syncDirectory(const std::string& directory) override;
     int status(const std::string& path, FoundFile& found) override;
+    int takeOwnerAndMode(const std::string& model, const std::string& path) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,
                                             int& error) override;
 

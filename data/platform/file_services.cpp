@@ -25,6 +25,10 @@ int FileServices::syncDirectory(const std::string& directory) { return systemFil
 
 int FileServices::status(const std::string& path, FoundFile& found) { return systemFileServices().status(path, found); }
 
+int FileServices::takeOwnerAndMode(const std::string& model, const std::string& path) {
+    return systemFileServices().takeOwnerAndMode(model, path);
+}
+
 FileServices& fileServices() {
     FileServices* installed = installedServices();
     return installed != nullptr ? *installed : initialServices();

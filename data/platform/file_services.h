@@ -62,6 +62,10 @@ public:
     // The size and modification time of a regular file (not followed through a symlink; anything else
     // gives EINVAL). `found.name` is left alone. The default (for test doubles) is the host's.
     virtual int status(const std::string& path, FoundFile& found);
+    // Gives `path` (not followed through a symlink) the owner, group and permission bits of `model`.
+    // Owner and group are changed only where they differ; a refusal (EPERM) there is no failure, as a
+    // run that is not root owns what it makes and may not give it away. The default is the host's.
+    virtual int takeOwnerAndMode(const std::string& model, const std::string& path);
     // Searches `directory` for the regular files (not symlinks, whatever they point at) whose names match
     // `pattern` in the OS/2 wildcard convention (wildcard.h); names beginning with '.' are hidden and
     // left out. Fails (null, with `error` set) when the directory cannot be read.

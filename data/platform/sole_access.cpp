@@ -11,6 +11,7 @@
 
 #include "data/platform/host_path.h"
 #include "data/platform/look_only.h"
+#include "data/platform/system_file_services.h"
 
 namespace {
 
@@ -159,15 +160,7 @@ int SoleAccess::giveOwnerAndModeTo(const std::string& os2Path) const
     struct stat status {};
     if (fd_ < 0 || ::fstat(fd_, &status) != 0)
         return errno;
-    const std::string host = toHostPath(os2Path);
-    // Owner first: changing the owner clears set-id bits, which the mode then restores.
-    int error = 0;
-    if (::lchown(host.c_str(), status.st_uid, status.st_gid) != 0 &&
-        ::lchown(host.c_str(), static_cast<uid_t>(-1), status.st_gid) != 0)
-        error = errno;
-    if (::chmod(host.c_str(), status.st_mode & 07777) != 0)
-        error = errno;
-    return error;
+    return giveOwnerAndMode(status, toHostPath(os2Path));
 }
 
 void SoleAccess::outlastModificationTick() const

@@ -264,6 +264,33 @@ int SystemFileServices::status(const std::string& path, FoundFile& found) {
     return 0;
 }
 
+int giveOwnerAndMode(const struct stat& model, const std::string& hostPath) {
+    struct stat current;
+    if (::lstat(hostPath.c_str(), &current) != 0) {
+        return lastError();
+    }
+    // Owner first: changing the owner clears set-id bits, which the mode then restores. Where the
+    // owner may not be given away, the group alone may still be one this process belongs to.
+    int error = 0;
+    if ((current.st_uid != model.st_uid || current.st_gid != model.st_gid) &&
+        ::lchown(hostPath.c_str(), model.st_uid, model.st_gid) != 0 &&
+        ::lchown(hostPath.c_str(), static_cast<uid_t>(-1), model.st_gid) != 0 && errno != EPERM) {
+        error = lastError();
+    }
+    if (::chmod(hostPath.c_str(), model.st_mode & 07777) != 0 && error == 0) {
+        error = lastError();
+    }
+    return error;
+}
+
+int SystemFileServices::takeOwnerAndMode(const std::string& model, const std::string& path) {
+    struct stat status;
+    if (::stat(model.c_str(), &status) != 0) {
+        return lastError();
+    }
+    return giveOwnerAndMode(status, path);
+}
+
 int SystemFileServices::makeDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) {
         return 0;

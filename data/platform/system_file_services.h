@@ -1,5 +1,7 @@
 #pragma once
 // The host's own file services (Linux system calls), the instance fileServices() normally returns.
+#include <sys/stat.h>
+
 #include "data/platform/file_services.h"
 
 class SystemFileServices : public FileServices {
@@ -13,9 +15,14 @@ public:
     int makeDirectory(const std::string& path) override;
     int syncDirectory(const std::string& directory) override;
     int status(const std::string& path, FoundFile& found) override;
+    int takeOwnerAndMode(const std::string& model, const std::string& path) override;
     std::unique_ptr<DirectorySearch> search(const std::string& directory, const std::string& pattern,
                                             int& error) override;
 };
+
+// Gives the file or directory at hostPath (not followed) the owner, group and permission bits that
+// `model` describes, as FileServices::takeOwnerAndMode does: 0 or the first error.
+int giveOwnerAndMode(const struct stat& model, const std::string& hostPath);
 
 // The one process-wide instance; never destroyed, so file operations work during static destruction.
 SystemFileServices& systemFileServices();

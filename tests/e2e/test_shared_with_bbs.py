@@ -135,6 +135,25 @@ def test_a_run_as_root_keeps_the_owner_and_mode_of_the_lists_it_replaces(make_bb
         assert (status.st_uid, status.st_gid, status.st_mode & 0o7777) == (65534, 65534, 0o664), path
 
 
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root, as a cron job of root's runs")
+def test_a_run_as_root_gives_a_new_area_the_owner_and_mode_of_the_tic_list_and_directory(make_bbs):
+    bbs = _world(make_bbs)
+    bbs.put_file("TIC/N.ZIP", 10)
+    bbs.write_filebone("AREA NEWAREA 0 ! New things\n")
+    bbs.write_list("FE000001.DBF", entry("N.ZIP", [marked("n", "NEWAREA")]))
+    tic_list, tic_directory = bbs.list_path("FE000001.DBF"), bbs.host("TIC")
+    for path, mode in ((tic_list, 0o664), (tic_directory, 0o2775)):
+        os.chown(path, 1234, 1234)
+        os.chmod(path, mode)
+    result = bbs.run("/S")
+    assert result.returncode == 0, result.stderr
+    new_list, new_directory = bbs.list_path("FE000003.DBF"), bbs.host("NEWAREA")
+    assert list_summary(new_list) == ["1:N.ZIP"]
+    for path, mode in ((new_list, 0o664), (new_directory, 0o2775)):
+        status = os.stat(path)
+        assert (status.st_uid, status.st_gid, status.st_mode & 0o7777) == (1234, 1234, mode), path
+
+
 def test_a_tick_area_the_sysop_appends_while_a_run_waits_for_the_table_is_kept(make_bbs, bbs_process):
     bbs = _world(make_bbs)
     bbs.put_file("TIC/N.ZIP", 10)
