@@ -223,7 +223,7 @@ void DbfFile::pack()
         io::readExactly(fd_, in.data(), n * length, recordOffset(start + 1), path_);
         for (std::uint32_t k = 0; k < n; ++k) {
             const char* rec = in.data() + k * length;
-            if (rec[0] != dbf::kLiveFlag) continue;
+            if (rec[0] == dbf::kDeletedFlag) continue;
             if (kept != start + k) {
                 if (out.empty()) outFirst = kept;
                 out.insert(out.end(), rec, rec + length);

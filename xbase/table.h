@@ -77,7 +77,8 @@ public:
     bool changed() const { return changed_; }
     void deleteRecord();
     void recall();
-    bool isDeleted() const { return record_[0] != ' '; }
+    // Only the deletion mark deletes: a damaged flag byte leaves the record (and its file) alone.
+    bool isDeleted() const { return record_[0] == '*'; }
     void blank();
 
     void appendBlank();                        // adds a blank record at the end and goes to it

@@ -412,5 +412,27 @@ TEST_F(TableTest, NamesThatDifferOnlyInCaseFindTheFirst)
     t->close();
 }
 
+
+TEST_F(TableTest, OnlyTheDeletionMarkDeletesARecord)
+{
+    // A damaged flag byte is not a deletion: the record reads as live and survives a pack, so that
+    // nothing built on "deleted" (a purge deleting the listed file) acts on damage.
+    std::string path = makeNumbered(3);
+    Bytes file = readFile(path);
+    const std::size_t second = dbf::readU16(&file[8]) + dbf::readU16(&file[10]);
+    file[second] = ')';
+    writeFile(path, file);
+    auto t = Table::open(path);
+    t->go(2);
+    EXPECT_FALSE(t->isDeleted());
+    t->go(3);
+    t->deleteRecord();
+    t->pack();
+    EXPECT_EQ(t->recordCount(), 2);
+    t->go(2);
+    EXPECT_EQ(field(*t, 0), "F2          ");
+    t->close();
+}
+
 }  // namespace
 }  // namespace xbase
