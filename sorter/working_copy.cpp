@@ -4,7 +4,6 @@
 
 #include "data/file_helpers.h"
 #include "data/index_rebuild.h"
-#include "data/platform/slot_lock.h"
 #include "data/platform/stop_point.h"
 #include "errors/displayable.h"
 #include "errors/error.h"
@@ -35,21 +34,19 @@ WorkingCopy::WorkingCopy(const ResolvedArea& area, const std::string& homeDirect
 {
     const std::string listPath = area_.listPath();
     list_.setName(path());
-    {
-        // Two runs must not both find no working copy and each make one (the second replacing the first
-        // under the first's lock): making it is one step among Quillon processes, keyed by the list's
-        // number on the tick-area table, which is never replaced. (Lock order: the slot, then the
-        // working copy; see lock_order.h.)
-        SlotLock making(bbs::tickAreaTable(homeDirectory) + ".DBF", listNumberOf(area_.listName));
-        if (making.error() != 0)
-            throw SystemError(making.error());
-        waitForLockOf(listPath, [&making] { return making.tryAgain(); }, prompt_);
-        // Another run may still be working on it: wait for its lock before the copy replaces it. A
-        // ready list (".NEW") is another run's fresh copy, which that run puts in place itself.
-        waitForLock(path(), prompt_);
-        waitForLock(area_.listDirectory + bbs::readyListOf(area_.listName), prompt_);
-        copyLiveList(listPath, path());
-    }
+    // Two runs must not both find no working copy and each make one (the second replacing the first
+    // under the first's lock): the copy is one Quillon process's from its making to its end, keyed by
+    // the list's number on the tick-area table, which is never replaced. Held that long, the slot leaves
+    // no moment in which the copy lies unlocked for another run to copy over (lock order: lock_order.h).
+    slot_ = std::make_unique<SlotLock>(bbs::tickAreaTable(homeDirectory) + ".DBF", listNumberOf(area_.listName));
+    if (slot_->error() != 0)
+        throw SystemError(slot_->error());
+    waitForLockOf(listPath, [this] { return slot_->tryAgain(); }, prompt_);
+    // A run that died left its working copy or ready list unlocked; a copy held here is somebody else's
+    // (another program's, or this run's own), which the copy below must not replace.
+    waitForLock(path(), prompt_);
+    waitForLock(area_.listDirectory + bbs::readyListOf(area_.listName), prompt_);
+    copyLiveList(listPath, path());
     try {
         list_.open();
         checkFileListFields(list_, listPath.c_str());
@@ -102,12 +99,14 @@ void WorkingCopy::discard()
     ended_ = true;
     list_.close();
     dosDelete(path());
+    slot_.reset();
 }
 
 void WorkingCopy::keep()
 {
     ended_ = true;
     list_.close();
+    slot_.reset();
 }
 
 bool WorkingCopy::placeListing(const std::string& name, const std::vector<std::string>& images)
@@ -259,9 +258,12 @@ bool WorkingCopy::putInPlaceSorted()
         if (reapplied)
             continue;   // sorted again from the fresh copy
         if (refusal.empty()) {
-            discard();
+            ended_ = true;
+            list_.close();
+            dosDelete(path());
             rebuildIndex();
             rebuilt.close();
+            slot_.reset();   // the next run copies the list only once its index matches it
             return true;
         }
         rebuilt.close();
@@ -290,6 +292,7 @@ bool WorkingCopy::putInPlaceAsIs()
                 throw;
             }
             list_.close();
+            slot_.reset();
             return true;
         }
         if (prompt_.askRetry(listPath, refusal, attempt) == RetryPrompt::Answer::giveUp)

@@ -1,8 +1,8 @@
 #pragma once
 // WorkingCopy: the private copy (".$$$") of one area's file list that a run edits, open and held
 // locked (the FoxPro whole-table lock) from the moment it is made until it is put in place or
-// discarded. It is made under the list's slot lock, so that two Quillon processes never both make one
-// (lock order: lock_order.h).
+// discarded. The list's slot lock is held for as long, so that two Quillon processes never both have
+// one, not even for the moment between a copy's making and its lock (lock order: lock_order.h).
 //
 // It remembers what it was copied from and what this run changed in it (the listings placed, the
 // entries the purge took out): when the list turns out to have changed since the copy (the BBS wrote
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "data/platform/slot_lock.h"
 #include "data/platform/sole_access.h"
 #include "errors/error.h"
 #include "sorter/placement.h"
@@ -89,6 +90,7 @@ private:
 
     ResolvedArea area_;
     RetryPrompt& prompt_;
+    std::unique_ptr<SlotLock> slot_;       // this list's slot, held until the copy ends
     Database list_;
     std::string workingName_;
     std::unique_ptr<ListNames> names_;
