@@ -5,6 +5,7 @@
 //
 // Each input is the TIC list FE000001.DBF of a fresh small BBS: the TIC area (DEFAULT) holding A.ZIP
 // and B.ZIP, the area UTILS, a filebone list describing NEWAREA.
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -71,12 +72,17 @@ bool markedForDeletion(const std::string& list, const std::string& name)
     return false;
 }
 
-// The file is in the TIC area or in one of the areas it may go to, and nowhere else.
+// The file is in the TIC area or in one of the areas it may go to, and nowhere else. Names are matched
+// ignoring case, as the BBS's own paths are: a listing that spells the name in lower case moves the
+// file under that spelling.
 bool stillSomewhere(const TemporaryDirectory& tmp, const std::string& name)
 {
     int found = 0;
-    for (const char* directory : {"BBS/TIC/", "BBS/UTILS/", "BBS/NEWAREA/"})
-        found += std::filesystem::exists(tmp / (directory + name)) ? 1 : 0;
+    for (const char* directory : {"BBS/TIC", "BBS/UTILS", "BBS/NEWAREA"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp / directory, error))
+            found += strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0 ? 1 : 0;
+    }
     return found == 1;
 }
 
