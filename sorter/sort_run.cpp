@@ -75,6 +75,27 @@ void SortRun::open()
     counts_ = {};
     leftCounted_ = false;
     stopped_ = false;
+    try {
+        openTables();
+    } catch (const Error&) {
+        // A sort that could not begin still ends with its summary: nothing placed, and the entries
+        // waiting in the TIC list, when it can be read.
+        try {
+            if (!ticArea_.listName.empty()) {
+                Database ticList(ticArea_.listPath());
+                ticList.open();
+                counts_.left = countMarkedEntriesOf(ticList);
+            }
+        } catch (const Error&) {
+            // The error that stopped the sort is the one reported.
+        }
+        writeSummary();
+        throw;
+    }
+}
+
+void SortRun::openTables()
+{
     // A run may touch hundreds of areas, each holding its working copy open.
     openAreaLimit_ = static_cast<std::size_t>(std::max(4L, (raiseOpenFileLimit() - filesForTheRest) / filesPerWorkingCopy));
     tickAreas_.setName(bbs::tickAreaTable(settings_.homeDirectory));
@@ -150,7 +171,11 @@ int SortRun::countMarkedEntries()
 {
     if (!ticCopy_ || !ticCopy_->isOpen())
         return 0;   // the run ended before the TIC list was opened
-    Database& ticList = ticCopy_->list();
+    return countMarkedEntriesOf(ticCopy_->list());
+}
+
+int SortRun::countMarkedEntriesOf(Database& ticList)
+{
     int marked = 0;
     for (ticList.top(); !ticList.eof(); ticList.skip())
         if (isEntryType(ticList, EntryType::file) && !ticList.isDeleted() &&

@@ -45,6 +45,7 @@ public:
     SortRun(const SortRun&) = delete;
     SortRun& operator=(const SortRun&) = delete;
 
+    // Opens the tables and recovers what a dead run left; a failure ends the sort with its summary line.
     void open();
     void run();
     void close();
@@ -65,6 +66,7 @@ public:
     static std::optional<std::string> tickAreaOf(const std::string& description);
 
 private:
+    void openTables();
     // What the summary line counts.
     struct Counts {
         int placed = 0;
@@ -75,6 +77,7 @@ private:
     };
     void writeSummary();
     int countMarkedEntries();
+    static int countMarkedEntriesOf(Database& ticList);
 
     // A file this run moved into an area, as far as giving the area up must undo it.
     struct PlacedFile {
