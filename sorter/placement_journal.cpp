@@ -26,7 +26,8 @@ std::string serialise(const PlacementIntent& intent)
     put(out, intent.sourceDirectory);
     put(out, intent.targetDirectory);
     put(out, intent.listName);
-    put(out, intent.overwrite ? "O" : "A");
+    // "N": appended into an area the run created (journals written before the mark read as "A").
+    put(out, intent.overwrite ? "O" : intent.newArea ? "N" : "A");
     put(out, intent.replacesFile ? "R" : "-");
     put(out, std::to_string(intent.size));
     put(out, std::to_string(static_cast<long long>(intent.modified)));
@@ -71,10 +72,11 @@ bool deserialise(const std::string& in, PlacementIntent& intent)
         !take(in, at, replaces) || !take(in, at, size) || !take(in, at, modified))
         return false;
     long long sizeValue = 0, modifiedValue = 0;
-    if ((mode != "O" && mode != "A") || (replaces != "R" && replaces != "-") || !number(size, sizeValue) ||
+    if ((mode != "O" && mode != "A" && mode != "N") || (replaces != "R" && replaces != "-") || !number(size, sizeValue) ||
         !number(modified, modifiedValue))
         return false;
     intent.overwrite = mode == "O";
+    intent.newArea = mode == "N";
     intent.replacesFile = replaces == "R";
     intent.size = static_cast<std::uint64_t>(sizeValue);
     intent.modified = static_cast<std::time_t>(modifiedValue);

@@ -21,6 +21,7 @@ struct PlacementIntent {
     std::string targetDirectory;    // the area's directory (likewise)
     std::string listName;           // the area's list (DIRFILE, FE000002.DBF)
     bool overwrite = false;         // the list held the name already when the listing was made
+    bool newArea = false;           // the run that wrote it created the area (for the new-files report)
     bool replacesFile = false;      // an older file of that name in the target waits aside meanwhile
     std::uint64_t size = 0;         // of the file as it moves
     std::time_t modified = 0;       // likewise

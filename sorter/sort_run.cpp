@@ -206,6 +206,7 @@ PlacementIntent SortRun::intentFor(const TicEntry& entry, const ResolvedArea& ta
     intent.size = file.size;
     intent.modified = file.modified;
     intent.listing = entry.images;
+    intent.newArea = newAreaRecords_.count(target.tickAreaRecord) != 0;
     return intent;
 }
 
@@ -281,6 +282,7 @@ void SortRun::replayJournal()
                 area.description = areaDescription(settings_, intent.listName);
                 reported.push_back(std::move(area));
             }
+            reported[slot->second].isNew = reported[slot->second].isNew || intent.newArea;
             reported[slot->second].files.push_back(
                 reportedFile(copy->list(), intent.fileName, intent.size, intent.listing));
         }

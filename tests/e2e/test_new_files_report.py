@@ -98,6 +98,8 @@ def test_a_run_killed_before_its_lists_are_in_place_is_reported_by_the_next(make
 
     assert second.returncode == 0, second.stderr
     assert sorted(placed_names(report_of(bbs))) == ["A.ZIP", "B.ZIP", "N.ZIP"]
+    # The area the dead run created is announced as new by the run that completes its placements.
+    assert b"Area NEWONE - New one (new area)\r\n" in report_of(bbs)
 
 
 def test_a_run_killed_anywhere_loses_no_file_of_the_report_and_repeats_none(make_bbs):
