@@ -84,6 +84,7 @@ void SortRun::open()
             if (!ticArea_.listName.empty()) {
                 Database ticList(ticArea_.listPath());
                 ticList.open();
+                checkFileListFields(ticList, ticArea_.listPath().c_str());   // a damaged list is not counted
                 counts_.left = countMarkedEntriesOf(ticList);
             }
         } catch (const Error&) {

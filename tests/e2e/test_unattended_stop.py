@@ -50,19 +50,23 @@ def test_a_sort_that_an_error_ends_ends_with_its_summary(make_bbs):
 
 
 def test_a_sort_that_cannot_begin_ends_with_its_summary(make_bbs):
-    # The TIC list without DLCOUNT: its working copy is refused, yet its marked entries can be counted.
+    # A directory where the TIC list's working copy would go: the copy cannot be made, yet the list's
+    # marked entries can be counted.
     bbs = make_bbs()
     bbs.put_file("TIC/A.ZIP", 10)
     bbs.put_file("TIC/B.ZIP", 10)
-    records = entries(entry("A.ZIP", [marked("a", "UTILS")]), entry("B.ZIP", [marked("b", "UTILS")]))
-    for record in records:
-        del record["DLCOUNT"]
-    write_table(bbs.list_path("FE000001.DBF"), FILE_LIST.rsplit(";", 1)[0], records)
-    # And a BBS without the "DEFAULT" tick area, where no TIC list is known at all.
+    bbs.write_list("FE000001.DBF", entries(entry("A.ZIP", [marked("a", "UTILS")]),
+                                           entry("B.ZIP", [marked("b", "UTILS")])))
+    os.mkdir(bbs.list_path("FE000001.$$$"))
+    # A TIC list too damaged to count (a one-character ENTRYTYPE), and a BBS without the "DEFAULT"
+    # tick area, where no TIC list is known at all.
+    damaged = make_bbs()
+    write_table(damaged.list_path("FE000001.DBF"), FILE_LIST.replace("ENTRYTYPE N(2,0)", "ENTRYTYPE N(1,0)"),
+                entries(entry("A.ZIP", [marked("a", "UTILS")])))
     no_default = make_bbs()
     no_default.tnames = no_default.tnames[1:]
     no_default.write_control_tables()
-    for sort, left in ((bbs, 2), (no_default, 0)):
+    for sort, left in ((bbs, 2), (damaged, 0), (no_default, 0)):
         result = sort.run("/S")
         assert result.returncode == 1
         assert summary_lines(result.stdout) == [
