@@ -75,28 +75,6 @@ void SortRun::open()
     counts_ = {};
     leftCounted_ = false;
     stopped_ = false;
-    try {
-        openTables();
-    } catch (const Error&) {
-        // A sort that could not begin still ends with its summary: nothing placed, and the entries
-        // waiting in the TIC list, when it can be read.
-        try {
-            if (!ticArea_.listName.empty()) {
-                Database ticList(ticArea_.listPath());
-                ticList.open();
-                checkFileListFields(ticList, ticArea_.listPath().c_str());   // a damaged list is not counted
-                counts_.left = countMarkedEntriesOf(ticList);
-            }
-        } catch (const Error&) {
-            // The error that stopped the sort is the one reported.
-        }
-        writeSummary();
-        throw;
-    }
-}
-
-void SortRun::openTables()
-{
     // A run may touch hundreds of areas, each holding its working copy open.
     openAreaLimit_ = static_cast<std::size_t>(std::max(4L, (raiseOpenFileLimit() - filesForTheRest) / filesPerWorkingCopy));
     tickAreas_.setName(bbs::tickAreaTable(settings_.homeDirectory));
@@ -172,11 +150,7 @@ int SortRun::countMarkedEntries()
 {
     if (!ticCopy_ || !ticCopy_->isOpen())
         return 0;   // the run ended before the TIC list was opened
-    return countMarkedEntriesOf(ticCopy_->list());
-}
-
-int SortRun::countMarkedEntriesOf(Database& ticList)
-{
+    Database& ticList = ticCopy_->list();
     int marked = 0;
     for (ticList.top(); !ticList.eof(); ticList.skip())
         if (isEntryType(ticList, EntryType::file) && !ticList.isDeleted() &&
@@ -190,6 +164,7 @@ void SortRun::close()
     areas_.clear();   // working copies not put in place are discarded
     plannedIntents_.clear();
     resolvedAreas_.clear();
+    targetChecks_.clear();
     filesMovedOut_.clear();
     journal_.reset();
     keepJournal_ = false;
@@ -508,9 +483,10 @@ void SortRun::placeFile(const TicEntry& entry)
         if (sameText(trimmedField(tickAreas_, "DIRFILE"), ticArea_.listName))
             throw Error("Cannot move a file into the TIC area's own list: " + displayable(ticArea_.listPath()));
         const ResolvedArea target = resolved(tickAreas_.recordNumber());
-        if (const auto limit = placementLimits_.holding(target.directoryPath))
+        const TargetCheck& check = targetCheck(target.directoryPath);
+        if (check.limit)
             throw Error("Cannot move a file into " + displayable(target.directoryPath) + ": it is, or lies inside, " +
-                        displayable(*limit));
+                        displayable(*check.limit));
         Area& area = areaFor(target);
         std::cout << "  Moving: " << displayable(entry.name) << " to " << displayable(target.directoryPath) << std::endl;
         Database& list = area.copy->list();
@@ -518,9 +494,7 @@ void SortRun::placeFile(const TicEntry& entry)
         if (list.recordWidth() != ticList.recordWidth())
             throw Error("File list layouts differ: " + displayable(area.copy->path()) + " and " + displayable(ticCopy_->path()));
         // An area whose directory is the TIC directory itself: the move would be onto the file itself.
-        const auto targetIdentity = directoryIdentity(target.directoryPath);
-        if (sameText(target.directoryPath, ticArea_.directoryPath) ||
-            (targetIdentity && targetIdentity == directoryIdentity(ticArea_.directoryPath)))
+        if (check.isTicDirectory)
             throw Error("Cannot move a file onto itself: " + displayable(target.directoryPath + entry.name));
 
         const std::string source = ticArea_.directoryPath + bbs::fileNameOnDisk(entry.name);
@@ -577,6 +551,20 @@ void SortRun::placeFile(const TicEntry& entry)
             throw;   // reported once, where the run ends
         reportFailure(failure.message());
     }
+}
+
+const SortRun::TargetCheck& SortRun::targetCheck(const std::string& directoryPath)
+{
+    auto found = targetChecks_.find(directoryPath);
+    if (found == targetChecks_.end()) {
+        TargetCheck check;
+        check.limit = placementLimits_.holding(directoryPath);
+        const auto identity = directoryIdentity(directoryPath);
+        check.isTicDirectory = sameText(directoryPath, ticArea_.directoryPath) ||
+                               (identity && identity == directoryIdentity(ticArea_.directoryPath));
+        found = targetChecks_.emplace(directoryPath, std::move(check)).first;
+    }
+    return found->second;
 }
 
 bool SortRun::endsTheRun(const Error& failure)

@@ -45,7 +45,6 @@ public:
     SortRun(const SortRun&) = delete;
     SortRun& operator=(const SortRun&) = delete;
 
-    // Opens the tables and recovers what a dead run left; a failure ends the sort with its summary line.
     void open();
     void run();
     void close();
@@ -66,7 +65,6 @@ public:
     static std::optional<std::string> tickAreaOf(const std::string& description);
 
 private:
-    void openTables();
     // What the summary line counts.
     struct Counts {
         int placed = 0;
@@ -77,7 +75,6 @@ private:
     };
     void writeSummary();
     int countMarkedEntries();
-    static int countMarkedEntriesOf(Database& ticList);
 
     // A file this run moved into an area, as far as giving the area up must undo it.
     struct PlacedFile {
@@ -143,6 +140,14 @@ private:
     std::vector<Area> areas_;                           // touched areas, in the order of their first file
     // Where no placement may move a file, whatever an area record says: found as the run opens.
     ProtectedDirectories placementLimits_;
+    // What placement checks of a target directory, looked at once per directory and run rather than
+    // for every file moved there.
+    struct TargetCheck {
+        std::optional<std::string> limit;   // the protected directory it is, or lies inside
+        bool isTicDirectory = false;        // the TIC directory itself, under another spelling
+    };
+    const TargetCheck& targetCheck(const std::string& directoryPath);
+    std::map<std::string, TargetCheck> targetChecks_;  // by directory path
     std::size_t openAreaLimit_ = 0;                     // working copies held open at most
     bool keepJournal_ = false;                          // something it speaks for is not done yet
     std::function<bool()> stopRequested_;

@@ -459,15 +459,14 @@ TEST_F(SortRunTest, ARunThatAnErrorEndsStillEndsWithItsSummary)
     EXPECT_EQ(summaryLines(), (Lines{"Summary: 1 placed, 0 new areas, 0 refused, 0 failed, 2 left in the TIC area, <S> s"}));
     EXPECT_EQ(allTranscriptLines().back().rfind("Summary: ", 0), 0u);
 
-    // An error in open() ends a sort that never began: its summary is all it writes.
+    // An error in open() ends a sort that never began: no transcript at all.
     Database tickAreas(bbs.home() + "CTL\\_TNAMES");
     tickAreas.open();
     tickAreas.field("TICKAREA").assign("NOTDEFAULT");
     tickAreas.close();
     transcript.str("");
     EXPECT_THROW(runOnce(settings, prompt), Error);
-    EXPECT_EQ(summaryLines(), (Lines{"Summary: 0 placed, 0 new areas, 0 refused, 0 failed, 0 left in the TIC area, <S> s"}));
-    EXPECT_EQ(allTranscriptLines().size(), 1u);
+    EXPECT_TRUE(allTranscriptLines().empty());
 }
 
 TEST_F(SortRunTest, AStopEndsTheWalkAfterTheFileInHandAndLeavesWhatAFinishedRunLeaves)

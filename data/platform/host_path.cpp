@@ -188,6 +188,25 @@ std::string toHostPath(const std::string& os2Path) {
     if (exact.empty() || ::access(exact.c_str(), F_OK) == 0) {
         return exact;
     }
+    // A name about to be made (a file moving into an area) mostly lies in a directory spelled as it is
+    // on disk: only the last component needs matching then. The walk would find the same, since it
+    // tries each component's exact spelling first.
+    if (path.components.size() > 1) {
+        const std::string last = path.components.back();
+        path.components.pop_back();
+        const bool trailing = path.trailingSeparator;
+        path.trailingSeparator = false;
+        const std::string parent = join(path, path.components);
+        UniqueFd directory(parent.empty() ? -1 : ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        path.components.push_back(last);
+        path.trailingSeparator = trailing;
+        if (directory.valid()) {
+            std::string name;
+            openIgnoringCase(directory.get(), last, name);
+            path.components.back() = name;
+            return join(path, path.components);
+        }
+    }
     return matchIgnoringCase(path);
 }
 

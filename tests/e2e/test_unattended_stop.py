@@ -6,8 +6,8 @@ import tempfile
 
 import pytest
 
-from bbs_fixture import (FILE_LIST, entries, entry, hold_lock, list_summary, marked, summary_lines,
-                         transcript_lines, all_transcript_lines, write_table)
+from bbs_fixture import (entries, entry, hold_lock, list_summary, marked, summary_lines, transcript_lines,
+                         all_transcript_lines)
 
 
 def test_the_summary_counts_a_placement_a_new_area_a_refusal_an_error_and_an_unknown_area(make_bbs):
@@ -47,32 +47,6 @@ def test_a_sort_that_an_error_ends_ends_with_its_summary(make_bbs):
     assert all_transcript_lines(result.stdout)[-1].startswith("Summary: ")
     assert summary_lines(result.stdout) == [
         "Summary: 1 placed, 0 new areas, 0 refused, 0 failed, 2 left in the TIC area, <S> s"]
-
-
-def test_a_sort_that_cannot_begin_ends_with_its_summary(make_bbs):
-    # A directory where the TIC list's working copy would go: the copy cannot be made, yet the list's
-    # marked entries can be counted.
-    bbs = make_bbs()
-    bbs.put_file("TIC/A.ZIP", 10)
-    bbs.put_file("TIC/B.ZIP", 10)
-    bbs.write_list("FE000001.DBF", entries(entry("A.ZIP", [marked("a", "UTILS")]),
-                                           entry("B.ZIP", [marked("b", "UTILS")])))
-    os.mkdir(bbs.list_path("FE000001.$$$"))
-    # A TIC list too damaged to count (a one-character ENTRYTYPE), and a BBS without the "DEFAULT"
-    # tick area, where no TIC list is known at all.
-    damaged = make_bbs()
-    write_table(damaged.list_path("FE000001.DBF"), FILE_LIST.replace("ENTRYTYPE N(2,0)", "ENTRYTYPE N(1,0)"),
-                entries(entry("A.ZIP", [marked("a", "UTILS")])))
-    no_default = make_bbs()
-    no_default.tnames = no_default.tnames[1:]
-    no_default.write_control_tables()
-    for sort, left in ((bbs, 2), (damaged, 0), (no_default, 0)):
-        result = sort.run("/S")
-        assert result.returncode == 1
-        assert summary_lines(result.stdout) == [
-            "Summary: 0 placed, 0 new areas, 0 refused, 0 failed, %d left in the TIC area, <S> s" % left]
-        assert all_transcript_lines(result.stdout)[-1].startswith("Summary: ")
-    assert os.path.exists(bbs.host("TIC/A.ZIP")) and os.path.exists(bbs.host("TIC/B.ZIP"))
 
 
 @pytest.mark.parametrize("signal_number, status", [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129)])
