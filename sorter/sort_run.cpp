@@ -27,7 +27,8 @@ namespace {
 
 constexpr std::string_view tickAreaMarker = "Undefined Tick Area: ";
 constexpr std::size_t firstMarkerPosition = 45;
-// Files a working copy holds open (the table, its index), and those kept for everything else.
+// Files a working copy holds open (the table, its index, its list's slot lock), and those kept for
+// everything else.
 constexpr long filesPerWorkingCopy = 3;
 constexpr long filesForTheRest = 64;
 

@@ -365,3 +365,33 @@ def test_stale_working_copies_nobody_locks_are_replaced_by_fresh_copies(make_bbs
     assert list_summary(bbs.list_path("FE000002.DBF")) == ["1:B.ZIP", "1:OLD.ZIP"]
     for digit in "12":
         assert [n for n in os.listdir(bbs.host("DIRFILES/" + digit)) if not n.endswith(".DBF")] == []
+
+
+def test_more_areas_than_open_files_allow_are_put_in_place_early_and_every_file_is_listed(make_bbs):
+    # 150 areas, one file each, under a hard limit of 100 open files: about a dozen working copies
+    # can be open at once, so the earliest areas go into place while the walk goes on.
+    import resource
+    bbs = make_bbs()
+    areas = 150
+    bbs.set_high_dir(areas + 2)
+    placed = []
+    for n in range(areas):
+        list_name = bbs.add_area("AREA%03d" % n, "AREA%03d" % n, 3 + n, "Area %d" % n)
+        bbs.write_list(list_name, [])
+        bbs.put_file("TIC/F%03d.ZIP" % n, 1)
+        placed.append(("F%03d.ZIP" % n, "AREA%03d" % n, list_name))
+    bbs.write_control_tables()
+    bbs.write_list("FE000001.DBF", entries(*[entry(name, [marked(name, area)]) for name, area, _ in placed]))
+
+    def few_open_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (100, 100))
+
+    result = subprocess.run([os.path.join(bbs.root, "prog", "quillon"), "/S"], cwd=os.path.join(bbs.root, "elsewhere"),
+                            stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=few_open_files, timeout=120)
+
+    assert result.returncode == 0, result.stderr
+    assert os.listdir(bbs.host("TIC")) == []
+    for name, area, list_name in placed:
+        assert os.path.exists(bbs.host(area + "/" + name))
+        assert list_summary(bbs.list_path(list_name)) == ["1:" + name]
+    assert list_summary(bbs.list_path("FE000001.DBF")) == []
