@@ -341,6 +341,7 @@ void Database::appendBlank() { engineCall([](xbase::Table& t) { t.appendBlank();
 void Database::appendStart() { engineCall([](xbase::Table& t) { t.appendStart(); }); }
 void Database::append() { engineCall([](xbase::Table& t) { t.append(); }); }
 void Database::flush() { engineCall([](xbase::Table& t) { t.flush(); }); }
+void Database::releaseBuffers() { engineCall([](xbase::Table& t) { t.releaseBuffers(); }); }
 void Database::sync() { engineCall([](xbase::Table& t) { t.sync(); }); }
 void Database::pack() { engineCall([](xbase::Table& t) { t.pack(); }); }
 void Database::unlockFile() { engineCall([](xbase::Table& t) { t.unlock(); }); }

@@ -101,6 +101,7 @@ public:
     bool tryLockFile();                           // one attempt: true when locked, false when held elsewhere
     void unlockFile();
     void flush();                                 // write the pending record and the header now
+    void releaseBuffers();                        // flush, and give back the memory of records read ahead
     void sync();                                  // flush, then wait until the data is on the disk
     void pack();
 

@@ -112,6 +112,10 @@ void WorkingCopy::keep()
 bool WorkingCopy::placeListing(const std::string& name, const std::vector<std::string>& images)
 {
     const bool overwrite = putListing(list_, *names_, name, images);
+    // The first placement read the whole list for its names; a run may hold hundreds of copies open
+    // until its end, each idle but for its next listing.
+    if (placed_.empty())
+        list_.releaseBuffers();
     placed_.push_back({name, images});
     return overwrite;
 }

@@ -111,6 +111,13 @@ void DbfFile::flushWindow()
     dirtyFrom_ = dirtyTo_ = 0;
 }
 
+void DbfFile::releaseWindow()
+{
+    flush();
+    windowFirst_ = windowCount_ = 0;
+    std::vector<char>().swap(window_);
+}
+
 void DbfFile::loadWindow(std::uint32_t recno)
 {
     const std::size_t length = recordLength();
@@ -185,8 +192,9 @@ std::uint32_t DbfFile::appendRecord(const char* bytes)
     bool extends = windowFirst_ != 0 && windowFirst_ + windowCount_ == recno && windowCount_ < capacity_;
     if (!extends) {
         flushWindow();
+        // Grown as records come: a table that receives a few records (one of hundreds of working
+        // copies open at once) must not hold a whole window for them.
         window_.clear();
-        window_.reserve(static_cast<std::size_t>(capacity_) * recordLength());
         windowFirst_ = recno;
         windowCount_ = 0;
     }

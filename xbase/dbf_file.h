@@ -51,6 +51,7 @@ public:
     void refreshRecordCount();
 
     void flush();                    // pending records, end marker, header
+    void releaseWindow();            // flush, then give back the memory of the records read ahead
     void sync();                     // flush, then wait until the file's data is on the disk
     void close();                    // flush, then release the descriptor
 

@@ -406,6 +406,12 @@ void Table::flush()
     dbf_->flush();
 }
 
+void Table::releaseBuffers()
+{
+    commit();
+    dbf_->releaseWindow();
+}
+
 void Table::sync()
 {
     commit();

@@ -97,6 +97,9 @@ public:
     // update per record, each of which locks, re-reads and rewrites the index.
     void deferIndexMaintenance();
     void flush();
+    // Flushes and gives back the memory of the records read ahead: for a table that stays open idle
+    // (one of hundreds of working copies) after a scan of all its records.
+    void releaseBuffers();
     void sync();                               // flush, then wait until the table's data is on the disk
 
     // The whole-table lock (FoxPro range). lock() waits until it is granted and then takes the record
