@@ -342,6 +342,12 @@ void Database::appendStart() { engineCall([](xbase::Table& t) { t.appendStart();
 void Database::append() { engineCall([](xbase::Table& t) { t.append(); }); }
 void Database::flush() { engineCall([](xbase::Table& t) { t.flush(); }); }
 void Database::releaseBuffers() { engineCall([](xbase::Table& t) { t.releaseBuffers(); }); }
+void Database::forEachRecord(const std::function<void(long, const char*)>& visit)
+{
+    engineCall([&](xbase::Table& t) {
+        t.forEachRecord([&](std::uint32_t recordNumber, const char* record) { visit(static_cast<long>(recordNumber), record); });
+    });
+}
 void Database::sync() { engineCall([](xbase::Table& t) { t.sync(); }); }
 void Database::pack() { engineCall([](xbase::Table& t) { t.pack(); }); }
 void Database::unlockFile() { engineCall([](xbase::Table& t) { t.unlock(); }); }

@@ -2,6 +2,7 @@
 // Database: one xBase table (DBF, FoxPro layout) of the one engine context, addressed by an OS/2 path.
 // All failures are thrown as DatabaseError; the record operations report through their results.
 // Paths are OS/2 paths (drive letters, backslashes); the table maps them to host paths when it opens.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,6 +103,10 @@ public:
     void unlockFile();
     void flush();                                 // write the pending record and the header now
     void releaseBuffers();                        // flush, and give back the memory of records read ahead
+    // Every record in record-number order as stored (the pending record written first), the current
+    // record left where it is: for scans of whole lists. The bytes (flag byte first, recordWidth()
+    // long) are valid only during the call.
+    void forEachRecord(const std::function<void(long recordNumber, const char* record)>& visit);
     void sync();                                  // flush, then wait until the data is on the disk
     void pack();
 

@@ -420,6 +420,24 @@ TEST_F(DatabaseTest, RecordOperations)
     db.close();
 }
 
+TEST_F(DatabaseTest, ForEachRecordSeesThePendingChangeAndLeavesTheCurrentRecord)
+{
+    makeList("LIST.DBF", {"ONE", "TWO", "THREE"});
+    Database db(path("LIST"), &engine);
+    db.open();
+    db.go(2);
+    db.deleteRecord();   // pending in the record buffer
+    const auto nameAt = static_cast<std::size_t>(db.field("DOSNAME").contents() - db.recordBuffer());
+    std::vector<std::string> seen;
+    db.forEachRecord([&](long record, const char* bytes) {
+        seen.push_back(std::to_string(record) + bytes[0] + std::string(bytes + nameAt, 5));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 ONE  ", "2*TWO  ", "3 THREE"}));
+    EXPECT_EQ(db.recordNumber(), 2);
+    EXPECT_TRUE(db.isDeleted());
+    db.close();
+}
+
 TEST_F(DatabaseTest, CopyStructureMakesATableShapedLikeAnOpenOne)
 {
     makeList("LIST.DBF", {"ONE"});

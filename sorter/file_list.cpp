@@ -9,6 +9,11 @@ char entryTypeCode(Database& list)
     return list.field("ENTRYTYPE").charAt(1);
 }
 
+std::size_t entryTypeCodeOffset(Database& list)
+{
+    return static_cast<std::size_t>(list.field("ENTRYTYPE").contents() - list.recordBuffer()) + 1;
+}
+
 void addFileListFields(Database& list)
 {
     list.addField("ENTRYTYPE", 'N', 2, 0);

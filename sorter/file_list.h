@@ -4,6 +4,8 @@
 // A file entry is one type-1 record followed by the type-2 records that continue its description; a
 // record of any other code travels with the entry above it. Only the second stored character of
 // ENTRYTYPE is looked at, so " 1" and "11" are both file entries.
+#include <cstddef>
+
 class Database;
 
 enum class EntryType : char {
@@ -16,6 +18,8 @@ enum class EntryType : char {
 // The entry type of the current record: the second stored character of ENTRYTYPE.
 // REQUIRES: the table is open and has ENTRYTYPE of width 2.
 char entryTypeCode(Database& list);
+// Where the entry type's code (the second character of ENTRYTYPE) lies in a record of the list.
+std::size_t entryTypeCodeOffset(Database& list);
 inline bool isEntryType(Database& list, EntryType type) { return entryTypeCode(list) == static_cast<char>(type); }
 
 // Adds the file-list fields (ENTRYTYPE N 2, DOSNAME C 12, SIZE N 4, DATE D 8, DESCRIPTIO C 76,

@@ -44,30 +44,30 @@ void writeSortedList(Database& source, Database& target)
     const std::size_t typeAt = offsetOf(source, "ENTRYTYPE") + 1;   // the code is the second character
     const std::size_t nameAt = offsetOf(source, "DOSNAME");
     const auto width = static_cast<std::size_t>(source.recordWidth());
-    auto append = [&] {
-        target.appendBlank();
-        std::memcpy(target.recordBuffer(), source.recordBuffer(), width);
-        target.setChanged();
+    auto append = [&](const char* record) {
+        target.appendStart();
+        std::memcpy(target.recordBuffer(), record, width);
+        target.append();
     };
 
-    // First pass: the lines above the first entry go out at once; the entries are only noted.
+    // First pass, over the stored records: the lines above the first entry go out at once; the
+    // entries are only noted.
     std::vector<Entry> entries;
-    for (source.top(); !source.eof(); source.skip()) {
-        if (source.isDeleted())
-            continue;
-        const char* record = source.recordBuffer();
+    source.forEachRecord([&](long recordNumber, const char* record) {
+        if (record[0] == '*')
+            return;
         if (record[typeAt] != static_cast<char>(EntryType::file)) {
             if (entries.empty())
-                append();
-            continue;
+                append(record);
+            return;
         }
         if (!entries.empty())
-            entries.back().end = source.recordNumber();
+            entries.back().end = recordNumber;
         Entry entry{};
         std::memcpy(entry.name.data(), record + nameAt, nameWidth);
-        entry.first = source.recordNumber();
+        entry.first = recordNumber;
         entries.push_back(entry);
-    }
+    });
     if (entries.empty())
         return;
     entries.back().end = source.recordCount() + 1;
@@ -77,11 +77,12 @@ void writeSortedList(Database& source, Database& target)
     std::sort(sortedUpTo, entries.end(), byName);
     std::inplace_merge(entries.begin(), sortedUpTo, entries.end(), byName);
     // Second pass, in name order. In a list sorted by the last run the next entry mostly follows on.
+    source.top();
     for (const Entry& entry : entries) {
         if (source.eof() || source.recordNumber() != entry.first)
             source.go(entry.first);
         for (; !source.eof() && source.recordNumber() < entry.end; source.skip())
             if (!source.isDeleted())
-                append();
+                append(source.recordBuffer());
     }
 }

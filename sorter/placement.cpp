@@ -48,14 +48,14 @@ std::optional<long> ListNames::find(const std::string& name)
         const DataField& field = list_.field("DOSNAME");
         const std::size_t at = static_cast<std::size_t>(field.contents() - list_.recordBuffer());
         const auto width = static_cast<std::size_t>(field.length());
-        for (list_.top(); !list_.eof(); list_.skip()) {
-            std::string_view text(list_.recordBuffer() + at, width);
+        list_.forEachRecord([&](long record, const char* bytes) {
+            std::string_view text(bytes + at, width);
             const std::size_t begin = text.find_first_not_of(' ');
             if (begin == std::string_view::npos)
-                continue;
+                return;
             text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-            sorted_.emplace_back(std::string(text), list_.recordNumber());
-        }
+            sorted_.emplace_back(std::string(text), record);
+        });
         // A list sorted by the last run needs no sorting here.
         const auto sortedUpTo = std::is_sorted_until(sorted_.begin(), sorted_.end());
         std::sort(sortedUpTo, sorted_.end());

@@ -142,30 +142,40 @@ bool WorkingCopy::deleteListedFile()
 void WorkingCopy::purge(const std::set<long>& filesToKeep)
 {
     filesToKeep_ = filesToKeep;
-    // One pass, one look at each record's type. An entry being removed takes the continuation lines
-    // behind it; any other type ends that run.
+    // One look at each record's type, in one scan of the stored records; then the records it found are
+    // visited in order. An entry being removed takes the continuation lines behind it; any other type
+    // ends that run.
+    enum class Step { deleteFile, deleteRecord };
+    std::vector<std::pair<long, Step>> steps;
+    const std::size_t typeAt = entryTypeCodeOffset(list_);
+    const auto width = static_cast<std::size_t>(list_.recordWidth());
     bool removingEntry = false;
-    for (list_.top(); !list_.eof(); list_.skip()) {
-        const char type = entryTypeCode(list_);
+    list_.forEachRecord([&](long record, const char* bytes) {
+        const char type = bytes[typeAt];
+        const bool deleted = bytes[0] == '*';
         if (type == static_cast<char>(EntryType::continuation)) {
-            if (removingEntry && !list_.isDeleted())
-                list_.deleteRecord();
-            continue;
+            if (removingEntry && !deleted)
+                steps.emplace_back(record, Step::deleteRecord);
+            return;
         }
         removingEntry = false;
-        if (type == static_cast<char>(EntryType::file) && list_.isDeleted()) {
+        if (type == static_cast<char>(EntryType::file) && deleted) {
             // A failed deletion is reported once; the entry still goes with its continuation lines.
-            if (filesToKeep.count(list_.recordNumber()) == 0)
-                deleteListedFile();
-            removed_.emplace(list_.recordBuffer() + 1, static_cast<std::size_t>(list_.recordWidth() - 1));
+            if (filesToKeep.count(record) == 0)
+                steps.emplace_back(record, Step::deleteFile);
+            removed_.emplace(bytes + 1, width - 1);
             removingEntry = true;
         } else if (type == static_cast<char>(EntryType::unlisted)) {
-            if (list_.isDeleted())
-                deleteListedFile();
-            else
-                list_.deleteRecord();
+            steps.emplace_back(record, deleted ? Step::deleteFile : Step::deleteRecord);
             removingEntry = true;
         }
+    });
+    for (const auto& [record, step] : steps) {
+        list_.go(record);
+        if (step == Step::deleteFile)
+            deleteListedFile();
+        else
+            list_.deleteRecord();
     }
 }
 
