@@ -34,6 +34,7 @@ TEST(PlacementJournal, IntentsReadBackAsWrittenWhateverTheirBytes)
     std::vector<PlacementIntent> written{intentFor("A.ZIP", 0), intentFor("B.ZIP", 5), intentFor("C.ZIP", 1)};
     written[1].overwrite = true;
     written[2].replacesFile = true;
+    written[2].newArea = true;
     PlacementJournal journal(path);
     EXPECT_FALSE(std::filesystem::exists(path));   // made by the first intent only
     for (const PlacementIntent& intent : written)
