@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -344,8 +345,18 @@ void Database::flush() { engineCall([](xbase::Table& t) { t.flush(); }); }
 void Database::releaseBuffers() { engineCall([](xbase::Table& t) { t.releaseBuffers(); }); }
 void Database::forEachRecord(const std::function<void(long, const char*)>& visit)
 {
+    forEachRecord(1, recordCount(), visit);
+}
+
+void Database::forEachRecord(long first, long last, const std::function<void(long, const char*)>& visit)
+{
+    if (first > last || last < 1)
+        return;
+    const auto from = static_cast<std::uint32_t>(std::max(first, 1L));
+    const auto to = static_cast<std::uint32_t>(std::min<long>(last, UINT32_MAX));
     engineCall([&](xbase::Table& t) {
-        t.forEachRecord([&](std::uint32_t recordNumber, const char* record) { visit(static_cast<long>(recordNumber), record); });
+        t.forEachRecord([&](std::uint32_t recordNumber, const char* record) { visit(static_cast<long>(recordNumber), record); },
+                        from, to);
     });
 }
 void Database::sync() { engineCall([](xbase::Table& t) { t.sync(); }); }

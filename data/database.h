@@ -107,6 +107,8 @@ public:
     // record left where it is: for scans of whole lists. The bytes (flag byte first, recordWidth()
     // long) are valid only during the call.
     void forEachRecord(const std::function<void(long recordNumber, const char* record)>& visit);
+    // The same for the records from `first` to `last` that exist.
+    void forEachRecord(long first, long last, const std::function<void(long recordNumber, const char* record)>& visit);
     void sync();                                  // flush, then wait until the data is on the disk
     void pack();
 

@@ -435,6 +435,11 @@ TEST_F(DatabaseTest, ForEachRecordSeesThePendingChangeAndLeavesTheCurrentRecord)
     EXPECT_EQ(seen, (std::vector<std::string>{"1 ONE  ", "2*TWO  ", "3 THREE"}));
     EXPECT_EQ(db.recordNumber(), 2);
     EXPECT_TRUE(db.isDeleted());
+    // A range visits the records of it that exist.
+    std::vector<long> visited;
+    for (const auto& [first, last] : {std::pair{2L, 9L}, std::pair{0L, 1L}, std::pair{3L, 2L}})
+        db.forEachRecord(first, last, [&](long record, const char*) { visited.push_back(record); });
+    EXPECT_EQ(visited, (std::vector<long>{2, 3, 1}));
     db.close();
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "data/database.h"
@@ -77,12 +78,10 @@ void writeSortedList(Database& source, Database& target)
     std::sort(sortedUpTo, entries.end(), byName);
     std::inplace_merge(entries.begin(), sortedUpTo, entries.end(), byName);
     // Second pass, in name order. In a list sorted by the last run the next entry mostly follows on.
-    source.top();
-    for (const Entry& entry : entries) {
-        if (source.eof() || source.recordNumber() != entry.first)
-            source.go(entry.first);
-        for (; !source.eof() && source.recordNumber() < entry.end; source.skip())
-            if (!source.isDeleted())
-                append(source.recordBuffer());
-    }
+    const std::function<void(long, const char*)> appendLive = [&](long, const char* record) {
+        if (record[0] != '*')
+            append(record);
+    };
+    for (const Entry& entry : entries)
+        source.forEachRecord(entry.first, entry.end - 1, appendLive);
 }

@@ -363,9 +363,15 @@ void Table::setMemo(int fieldIndex, const std::string& text)
 
 void Table::forEachRecord(const RecordVisitor& visit)
 {
+    forEachRecord(visit, 1, dbf_->recordCount());
+}
+
+void Table::forEachRecord(const RecordVisitor& visit, std::uint32_t first, std::uint32_t last)
+{
     commit();
     dbf_->flush();
-    for (std::uint32_t r = 1; r <= dbf_->recordCount(); ++r) visit(r, dbf_->record(r));
+    for (std::uint32_t r = std::max<std::uint32_t>(first, 1); r <= std::min(last, dbf_->recordCount()); ++r)
+        visit(r, dbf_->record(r));
 }
 
 void Table::pack()

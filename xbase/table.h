@@ -115,8 +115,10 @@ public:
     void setIndexMaintainer(std::unique_ptr<IndexMaintainer> maintainer);
     IndexMaintainer* indexMaintainer() const { return maintainer_.get(); }
 
-    // Every record in record-number order, pending changes included (for index rebuilds).
+    // Every record in record-number order, pending changes included (for index rebuilds); or those
+    // from `first` to `last` that exist.
     void forEachRecord(const RecordVisitor& visit);
+    void forEachRecord(const RecordVisitor& visit, std::uint32_t first, std::uint32_t last);
 
 private:
     explicit Table(std::unique_ptr<DbfFile> dbf);
