@@ -77,7 +77,7 @@ void writeSortedList(Database& source, Database& target)
     const auto sortedUpTo = std::is_sorted_until(entries.begin(), entries.end(), byName);
     std::sort(sortedUpTo, entries.end(), byName);
     std::inplace_merge(entries.begin(), sortedUpTo, entries.end(), byName);
-    // Second pass, in name order. In a list sorted by the last run the next entry mostly follows on.
+    // Second pass, in name order: each entry's records as stored, those marked deleted left out.
     const std::function<void(long, const char*)> appendLive = [&](long, const char* record) {
         if (record[0] != '*')
             append(record);

@@ -192,17 +192,12 @@ std::string toHostPath(const std::string& os2Path) {
     // on disk: only the last component needs matching then. The walk would find the same, since it
     // tries each component's exact spelling first.
     if (path.components.size() > 1) {
-        const std::string last = path.components.back();
-        path.components.pop_back();
-        const bool trailing = path.trailingSeparator;
-        path.trailingSeparator = false;
-        const std::string parent = join(path, path.components);
-        UniqueFd directory(parent.empty() ? -1 : ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        path.components.push_back(last);
-        path.trailingSeparator = trailing;
+        const std::vector<std::string> parentComponents(path.components.begin(), path.components.end() - 1);
+        const std::string parent = join(SplitPath{path.root, parentComponents, false}, parentComponents);
+        UniqueFd directory(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (directory.valid()) {
             std::string name;
-            openIgnoringCase(directory.get(), last, name);
+            openIgnoringCase(directory.get(), path.components.back(), name);
             path.components.back() = name;
             return join(path, path.components);
         }
